@@ -1,0 +1,17 @@
+// Attacks, checks, legality and the static exchange evaluator.
+#pragma once
+#include "board/board.h"
+
+namespace vornaxel {
+
+int is_attacked(int sq, int colour);
+int is_attacked_no_king(int sq, int colour);
+int in_check(int colour);
+int find_checkers(int* out);
+int checks_after_move(int* out);
+int is_legal(Move move);
+int is_legal_by_make(Move move);
+int see(int from, int to);
+int has_winning_capture(int colour, int margin);
+
+}  // namespace vornaxel

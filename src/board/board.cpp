@@ -1,0 +1,62 @@
+#include "board/board.h"
+
+namespace vornaxel {
+
+uint8_t BoardArea[256];
+uint8_t* BoardSq = BoardArea + 64;
+PieceLink Pieces[256];
+
+int Side, XSide, EpSquare, CastleLost, Rule50;
+uint64_t HashKey, PawnKey;
+int CastleKingFile = 4, KingRookFile = 7, QueenRookFile = 0;
+uint64_t KeyHistory[MAX_GAME_KEYS];
+int GamePly;
+
+int Ply;
+PlyRecord PlyStack[MAX_PLY];
+MoveEntry MoveStack[MOVE_STACK_SIZE];
+uint64_t NodeCount;
+int32_t History[2][4096];
+uint8_t SearchGeneration;
+
+void clear_board() {
+    for (int i = 0; i < 256; i++) BoardArea[i] = ((i - 64) & 0x88) ? OUTSIDE : EMPTY;
+    BoardSq = BoardArea + 64;
+}
+
+void list_remove(int s) {
+    Pieces[Pieces[s].prev].next = Pieces[s].next;
+    Pieces[Pieces[s].next].prev = Pieces[s].prev;
+}
+
+void list_insert(int s, int code) {
+    int head = LIST_HEAD + code;
+    int old = Pieces[head].next;
+    Pieces[s].next = uint8_t(old);
+    Pieces[old].prev = uint8_t(s);
+    Pieces[s].prev = uint8_t(head);
+    Pieces[head].next = uint8_t(s);
+}
+
+void list_move(int from, int to) {
+    Pieces[to] = Pieces[from];
+    Pieces[Pieces[to].prev].next = uint8_t(to);
+    Pieces[Pieces[to].next].prev = uint8_t(to);
+}
+
+void build_piece_lists() {
+    constexpr int chain[6] = {KING, QUEEN, ROOK, BISHOP, KNIGHT, PAWN};
+    for (int c = 0; c < 2; c++) {
+        for (int i = 0; i < 6; i++) {
+            int head = LIST_HEAD + c * 8 + chain[i];
+            Pieces[head].next = uint8_t(i < 5 ? LIST_HEAD + c * 8 + chain[i + 1] : LIST_END);
+            if (i > 0) Pieces[head].prev = uint8_t(LIST_HEAD + c * 8 + chain[i - 1]);
+        }
+    }
+    for (int s = 0; s < 120; s++) {
+        int code = BoardSq[s];
+        if (code != EMPTY && code != OUTSIDE) list_insert(s, code);
+    }
+}
+
+}  // namespace vornaxel
