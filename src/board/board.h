@@ -79,10 +79,11 @@ extern int CastleKingFile;
 extern int KingRookFile;
 extern int QueenRookFile;
 
-// Key history: every game move of one position command plus the deepest search
-// line must fit, so it is sized for the longest possible game (about 5950 moves,
-// 11900 plies) with room for the search on top.
-constexpr int MAX_GAME_KEYS = 12288;
+// Keys in force before each move or null move since the last setup. Repetition
+// looks back at most 100 plies (fifty-move rule), so a long game's history is
+// compacted to its recent end before it could overflow (see KEY_HISTORY_KEEP).
+constexpr int MAX_GAME_KEYS = 1024;
+constexpr int KEY_HISTORY_KEEP = 256;
 extern uint64_t KeyHistory[MAX_GAME_KEYS];
 extern int GamePly;
 

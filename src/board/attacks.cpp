@@ -1,0 +1,281 @@
+#include "board/attacks.h"
+
+#include "board/makemove.h"
+#include "board/tables.h"
+
+namespace vornaxel {
+
+namespace {
+
+// True when the squares after `from` along `step` are empty up to `target`.
+inline bool walk_reaches(int from, int step, int target) {
+    int p = from + step;
+    while (p != target && BoardSq[p] == EMPTY) p += step;
+    return p == target;
+}
+
+// First occupied (or guard) square beyond `from`, walking with `step`.
+inline int first_piece(int from, int step) {
+    int p = from + step;
+    while (BoardSq[p] == EMPTY) p += step;
+    return p;
+}
+
+inline int abs_int(int v) { return v < 0 ? -v : v; }
+
+// A slider of `colour` standing on g, lined up with `target` along a line it can use.
+inline bool lined_slider(int g, int target, int colour) {
+    int code = BoardSq[g];
+    return colour_of(code) == colour && SliderKind[code] != 0 &&
+           (DeltaTable[g - target].kinds & KindBit[code]) != 0;
+}
+
+inline int attacks_from_list(int first, int sq) {
+    for (int a = first; a != LIST_END; a = Pieces[a].next) {
+        if (a >= 120) continue;
+        int code = BoardSq[a];
+        DeltaEntry e = DeltaTable[a - sq];
+        if (!(e.kinds & KindBit[code])) continue;
+        if (SliderKind[code] == 0 || walk_reaches(a, e.step, sq)) return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int is_attacked(int sq, int colour) {
+    return attacks_from_list(Pieces[list_head(colour * 8 + KING)].next, sq);
+}
+
+int is_attacked_no_king(int sq, int colour) {
+    return attacks_from_list(list_head(colour * 8 + QUEEN), sq);
+}
+
+int in_check(int colour) { return is_attacked(king_square(colour), colour ^ 1); }
+
+int find_checkers(int* out) {
+    out[0] = out[1] = 0;
+    int k = king_square(Side);
+    int n = 0;
+    for (int a = Pieces[list_head(XSide * 8 + KING)].next; a != LIST_END; a = Pieces[a].next) {
+        if (a >= 120) continue;
+        int code = BoardSq[a];
+        DeltaEntry e = DeltaTable[a - k];
+        if (!(e.kinds & KindBit[code])) continue;
+        if (SliderKind[code] == 0 || walk_reaches(a, e.step, k)) {
+            out[n++] = a;
+            if (n == 2) break;
+        }
+    }
+    return n;
+}
+
+int checks_after_move(int* out) {
+    Move m = PlyStack[Ply - 1].move;
+    if (m == 0) return 0;
+    if (m & (MOVE_EP | MOVE_CASTLE | MOVE_PROMO_MASK)) return find_checkers(out);
+
+    out[0] = out[1] = 0;
+    int n = 0;
+    int k = king_square(Side);
+
+    int t = move_to(m);
+    int piece = BoardSq[t];
+    DeltaEntry e = DeltaTable[t - k];
+    if ((e.kinds & KindBit[piece]) && (SliderKind[piece] == 0 || walk_reaches(t, e.step, k))) {
+        out[0] = t;
+        n = 1;
+    }
+
+    // The piece may have stepped off a line between one of its own sliders and the king.
+    int f = move_from(m);
+    e = DeltaTable[f - k];
+    if ((e.kinds & KIND_QUEEN) && walk_reaches(f, e.step, k)) {
+        int g = first_piece(f, -e.step);
+        int code = BoardSq[g];
+        if (colour_of(code) == XSide && (DeltaTable[g - k].kinds & KindBit[code])) out[n++] = g;
+    }
+    return n;
+}
+
+int is_legal(Move move) {
+    // In check only legal evasions are generated.
+    if (PlyStack[Ply].checkers) return 1;
+
+    int to = move_to(move);
+    // Not in check, so no slider looks through the king's own square.
+    if (move_piece(move) == KING) return is_attacked(to, XSide) ? 0 : 1;
+
+    int k = king_square(Side);
+    int f = move_from(move);
+    DeltaEntry e = DeltaTable[f - k];
+    if (!(e.kinds & KIND_QUEEN)) return 1;
+    if (e.step == DeltaTable[to - k].step) return 1;
+
+    // Both pawns leave the rank at once: only playing it out tells.
+    if ((move & MOVE_EP) && abs_int(e.step) == 1) return is_legal_by_make(move);
+
+    if (!walk_reaches(f, e.step, k)) return 1;
+    int g = first_piece(f, -e.step);
+    return lined_slider(g, k, XSide) ? 0 : 1;
+}
+
+int is_legal_by_make(Move move) {
+    make_move(move);
+    int attacked = in_check(XSide);
+    unmake_move(move);
+    return !attacked;
+}
+
+namespace {
+
+struct AttackerList {
+    // One colour has at most 16 pieces; the slack covers a square entered twice
+    // when the mover itself stands behind a listed attacker.
+    int sq[32];
+    int count;
+    void add(int s) {
+        if (count < 32) sq[count++] = s;
+    }
+};
+
+// The slider (if any) that stands behind `a` on the line through `to` joins the exchange.
+inline void add_xray(AttackerList* lists, int a, int to) {
+    DeltaEntry e = DeltaTable[a - to];
+    if (!(e.kinds & KIND_QUEEN)) return;
+    int p = first_piece(a, -e.step);
+    if (!on_board(p)) return;
+    int code = BoardSq[p];
+    if (DeltaTable[p - to].kinds & KindBit[code]) lists[colour_of(code)].add(p);
+}
+
+}  // namespace
+
+int see(int from, int to) {
+    AttackerList lists[2];
+    lists[0].count = lists[1].count = 0;
+
+    add_xray(lists, from, to);
+
+    // Pawns.
+    if (to - 17 != from && BoardSq[to - 17] == piece_code(WHITE, PAWN)) lists[WHITE].add(to - 17);
+    if (to - 15 != from && BoardSq[to - 15] == piece_code(WHITE, PAWN)) lists[WHITE].add(to - 15);
+    if (to + 17 != from && BoardSq[to + 17] == piece_code(BLACK, PAWN)) lists[BLACK].add(to + 17);
+    if (to + 15 != from && BoardSq[to + 15] == piece_code(BLACK, PAWN)) lists[BLACK].add(to + 15);
+
+    // Knights.
+    for (int c = WHITE; c <= BLACK; c++) {
+        for (int s = Pieces[list_head(c * 8 + KNIGHT)].next; s < 120; s = Pieces[s].next)
+            if (s != from && (DeltaTable[s - to].kinds & KIND_KNIGHT)) lists[c].add(s);
+    }
+
+    // Sliders with a clear line, cheapest kind first.
+    for (int type = BISHOP; type <= QUEEN; type++) {
+        for (int c = WHITE; c <= BLACK; c++) {
+            int code = c * 8 + type;
+            for (int s = Pieces[list_head(code)].next; s < 120; s = Pieces[s].next) {
+                if (s == from) continue;
+                DeltaEntry e = DeltaTable[s - to];
+                if ((e.kinds & KindBit[code]) && walk_reaches(s, e.step, to)) lists[c].add(s);
+            }
+        }
+    }
+
+    // Kings.
+    for (int c = WHITE; c <= BLACK; c++) {
+        int s = king_square(c);
+        if (s != from && (DeltaTable[s - to].kinds & KIND_KING)) lists[c].add(s);
+    }
+
+    int gain[80];
+    gain[0] = PieceValue[BoardSq[to]];
+    int v = PieceValue[BoardSq[from]];
+    int c = colour_of(BoardSq[from]) ^ 1;
+    int n = 1;
+
+    while (lists[c].count > 0 && n < 79) {
+        AttackerList& list = lists[c];
+        int best = 0;
+        int bestValue = PieceValue[BoardSq[list.sq[0]]];
+        for (int i = 1; i < list.count; i++) {
+            int value = PieceValue[BoardSq[list.sq[i]]];
+            if (value < bestValue) {
+                best = i;
+                bestValue = value;
+            }
+        }
+        int a = list.sq[best];
+        list.sq[best] = list.sq[--list.count];
+
+        add_xray(lists, a, to);
+
+        if (v == 4096) {  // the piece standing on `to` is a king: taking it ends everything
+            gain[n++] = 4096;
+            break;
+        }
+        gain[n] = v - gain[n - 1];
+        n++;
+        v = bestValue;
+        c ^= 1;
+    }
+
+    for (int i = n - 1; i >= 1; i--)
+        if (-gain[i] < gain[i - 1]) gain[i - 1] = -gain[i];
+    return gain[0];
+}
+
+namespace {
+
+// Whether taking the piece on `target` from `from` wins at least `t`; `shortcut`
+// is the capturer's own value (0 for none), since losing it still keeps the gain.
+inline bool capture_wins(int from, int target, int enemy, int t, int shortcut) {
+    int x = BoardSq[target];
+    if (colour_of(x) != enemy || PieceValue[x] < t) return false;
+    if (shortcut && PieceValue[x] - shortcut >= t) return true;
+    return see(from, target) >= t;
+}
+
+inline bool slider_wins(int code, int enemy, int t, int shortcut) {
+    for (int s = Pieces[list_head(code)].next; s < 120; s = Pieces[s].next) {
+        for (const int8_t* d = PieceDeltas[code]; *d; d++) {
+            int target = first_piece(s, *d);
+            if (capture_wins(s, target, enemy, t, shortcut)) return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+int has_winning_capture(int colour, int margin) {
+    if (margin < 1) return 1;
+    int t = 2 * margin;  // callers count in half exchange units
+    int enemy = colour ^ 1;
+
+    int pawn = colour * 8 + PAWN;
+    for (int s = Pieces[list_head(pawn)].next; s < 120; s = Pieces[s].next) {
+        if (RelativeRank[colour][s] == 6) return 1;
+        for (const int8_t* d = PieceDeltas[pawn]; *d; d++)
+            if (capture_wins(s, s + *d, enemy, t, PieceValue[PAWN])) return 1;
+    }
+
+    int knight = colour * 8 + KNIGHT;
+    for (int s = Pieces[list_head(knight)].next; s < 120; s = Pieces[s].next) {
+        for (const int8_t* d = PieceDeltas[knight]; *d; d++)
+            if (capture_wins(s, s + *d, enemy, t, PieceValue[KNIGHT])) return 1;
+    }
+
+    if (slider_wins(colour * 8 + BISHOP, enemy, t, PieceValue[BISHOP])) return 1;
+    if (slider_wins(colour * 8 + ROOK, enemy, t, PieceValue[ROOK])) return 1;
+    if (slider_wins(colour * 8 + QUEEN, enemy, t, 0)) return 1;
+
+    int king = colour * 8 + KING;
+    int k = king_square(colour);
+    for (const int8_t* d = PieceDeltas[king]; *d; d++) {
+        int x = BoardSq[k + *d];
+        if (colour_of(x) == enemy && PieceValue[x] >= t && !is_attacked(k + *d, enemy)) return 1;
+    }
+    return 0;
+}
+
+}  // namespace vornaxel

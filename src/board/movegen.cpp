@@ -1,0 +1,381 @@
+#include "board/movegen.h"
+
+#include "board/attacks.h"
+#include "board/board.h"
+#include "board/makemove.h"
+#include "board/tables.h"
+
+namespace vornaxel {
+
+namespace {
+
+inline int abs_int(int v) { return v < 0 ? -v : v; }
+
+inline bool walk_reaches(int from, int step, int target) {
+    int p = from + step;
+    while (p != target && BoardSq[p] == EMPTY) p += step;
+    return p == target;
+}
+
+inline int first_piece(int from, int step) {
+    int p = from + step;
+    while (BoardSq[p] == EMPTY) p += step;
+    return p;
+}
+
+inline void add(MoveEntry*& mp, Move m) { (mp++)->move = m; }
+
+inline void add_promotions(MoveEntry*& mp, int from, int to, int captured) {
+    add(mp, make_move_word(from, to, PAWN, captured, QUEEN));
+    add(mp, make_move_word(from, to, PAWN, captured, ROOK));
+    add(mp, make_move_word(from, to, PAWN, captured, BISHOP));
+    add(mp, make_move_word(from, to, PAWN, captured, KNIGHT));
+}
+
+// Captures to the en-passant square, looked up from the square backwards along
+// the enemy pawn's capture steps.
+inline void add_en_passant(MoveEntry*& mp) {
+    if (!EpSquare) return;
+    int own = piece_code(Side, PAWN);
+    for (const int8_t* d = PieceDeltas[XSide * 8 + PAWN]; *d; d++) {
+        int s = EpSquare + *d;
+        if (BoardSq[s] == own) add(mp, make_move_word(s, EpSquare, PAWN, PAWN) | MOVE_EP);
+    }
+}
+
+// King from k to kd, rook from r to rd: both paths clear (apart from the two
+// castling pieces) and no square the king crosses attacked.
+bool castling_clear(int k, int kd, int r, int rd) {
+    int lo = k < kd ? k : kd, hi = k < kd ? kd : k;
+    for (int s = lo; s <= hi; s++)
+        if (BoardSq[s] != EMPTY && s != k && s != r) return false;
+    int rlo = r < rd ? r : rd, rhi = r < rd ? rd : r;
+    for (int s = rlo; s <= rhi; s++)
+        if (s != k && s != r && BoardSq[s] != EMPTY) return false;
+    for (int s = lo; s <= hi; s++)
+        if (is_attacked(s, XSide)) return false;
+    return true;
+}
+
+void add_castling(MoveEntry*& mp) {
+    int base = 112 * Side;
+    int k = CastleKingFile + base;
+    if (!(CastleLost & (1 << (2 * Side))) && castling_clear(k, base + 6, KingRookFile + base, base + 5))
+        add(mp, make_move_word(k, base + 6, KING) | MOVE_CASTLE);
+    if (!(CastleLost & (2 << (2 * Side)))) {
+        // With the rook on b1 an enemy rook or queen on a1 is masked only by that rook.
+        int corner = BoardSq[base];
+        if (QueenRookFile == 1 &&
+            (corner == piece_code(XSide, ROOK) || corner == piece_code(XSide, QUEEN)))
+            return;
+        if (castling_clear(k, base + 2, QueenRookFile + base, base + 3))
+            add(mp, make_move_word(k, base + 2, KING) | MOVE_CASTLE);
+    }
+}
+
+inline void add_slider_moves(MoveEntry*& mp, int s, int code) {
+    for (const int8_t* d = PieceDeltas[code]; *d; d++) {
+        int t = s + *d;
+        for (; BoardSq[t] == EMPTY; t += *d) add(mp, make_move_word(s, t, code & 7));
+        if (colour_of(BoardSq[t]) == XSide) add(mp, make_move_word(s, t, code & 7, BoardSq[t] & 7));
+    }
+}
+
+inline void add_step_moves(MoveEntry*& mp, int s, int code) {
+    for (const int8_t* d = PieceDeltas[code]; *d; d++) {
+        int t = s + *d;
+        int x = BoardSq[t];
+        if (x == EMPTY || colour_of(x) == XSide) add(mp, make_move_word(s, t, code & 7, x & 7));
+    }
+}
+
+}  // namespace
+
+void gen_moves() {
+    MoveEntry* mp = PlyStack[Ply].moves;
+    int side = Side, xside = XSide;
+    int c8 = side * 8;
+
+    for (int s = Pieces[list_head(c8 + KING)].next; s < 120; s = Pieces[s].next)
+        add_step_moves(mp, s, c8 + KING);
+    for (int type : {QUEEN, ROOK, BISHOP}) {
+        int code = c8 + type;
+        for (int s = Pieces[list_head(code)].next; s < 120; s = Pieces[s].next)
+            add_slider_moves(mp, s, code);
+    }
+    for (int s = Pieces[list_head(c8 + KNIGHT)].next; s < 120; s = Pieces[s].next)
+        add_step_moves(mp, s, c8 + KNIGHT);
+
+    int pawn = c8 + PAWN;
+    int push = PawnPush[side];
+    for (int s = Pieces[list_head(pawn)].next; s < 120; s = Pieces[s].next) {
+        int r = RelativeRank[side][s];
+        if (r >= 6) {
+            if (BoardSq[s + push] == EMPTY) add_promotions(mp, s, s + push, 0);
+            for (const int8_t* d = PieceDeltas[pawn]; *d; d++) {
+                int t = s + *d;
+                int x = BoardSq[t];
+                if (colour_of(x) != xside) continue;
+                if (RelativeRank[side][t] == 7)
+                    add_promotions(mp, s, t, x & 7);
+                else
+                    add(mp, make_move_word(s, t, PAWN, x & 7));
+            }
+        } else {
+            if (BoardSq[s + push] == EMPTY) {
+                add(mp, make_move_word(s, s + push, PAWN));
+                if (r == 1 && BoardSq[s + 2 * push] == EMPTY) add(mp, make_move_word(s, s + 2 * push, PAWN));
+            }
+            for (const int8_t* d = PieceDeltas[pawn]; *d; d++) {
+                int x = BoardSq[s + *d];
+                if (colour_of(x) == xside) add(mp, make_move_word(s, s + *d, PAWN, x & 7));
+            }
+        }
+    }
+
+    add_en_passant(mp);
+    if (PlyStack[Ply].checkers == 0) add_castling(mp);
+    PlyStack[Ply + 1].moves = mp;
+}
+
+void gen_evasions() {
+    PlyRecord& rec = PlyStack[Ply];
+    MoveEntry* mp = rec.moves;
+    int side = Side, xside = XSide;
+    int k = king_square(side);
+
+    // Lift the king so that the checking slider's line runs on through its square.
+    BoardSq[k] = EMPTY;
+    for (const int8_t* d = PieceDeltas[KING]; *d; d++) {
+        int t = k + *d;
+        int x = BoardSq[t];
+        if ((x == EMPTY || colour_of(x) == xside) && !is_attacked(t, xside))
+            add(mp, make_move_word(k, t, KING, x & 7));
+    }
+    BoardSq[k] = uint8_t(piece_code(side, KING));
+
+    if (rec.checkers < 2) {
+        int x = rec.checkerSq[0];
+        int checkerCode = BoardSq[x];
+        int checkerType = BoardSq[x] & 7;
+        bool sliderCheck = SliderKind[checkerCode] != 0;
+        int lineStep = DeltaTable[x - k].step;
+        int push = PawnPush[side];
+        int pawn = side * 8 + PAWN;
+
+        // The capture square itself, or a square strictly between checker and king.
+        auto resolves = [&](int t) {
+            return t == x || (DeltaTable[t - k].step == lineStep && (t - x) * (t - k) < 0);
+        };
+
+        for (int s = Pieces[k].next; s != LIST_END; s = Pieces[s].next) {
+            if (s >= 120) continue;
+            int code = BoardSq[s];
+            int type = code & 7;
+
+            // A piece pinned to the king may only move along the pin.
+            int pin = 0;
+            DeltaEntry e = DeltaTable[s - k];
+            if ((e.kinds & KIND_QUEEN) && walk_reaches(s, e.step, k)) {
+                int g = first_piece(s, -e.step);
+                int pc = BoardSq[g];
+                if (colour_of(pc) == xside) {
+                    int pt = pc & 7;
+                    bool straight = abs_int(e.step) == 1 || abs_int(e.step) == 16;
+                    if (pt == QUEEN || (straight && pt == ROOK) || (!straight && pt == BISHOP)) pin = abs_int(e.step);
+                }
+            }
+            auto allowed = [&](int step) { return pin == 0 || abs_int(step) == pin; };
+
+            if (type == PAWN) {
+                if (sliderCheck && allowed(push)) {
+                    int t = s + push;
+                    if (BoardSq[t] == EMPTY) {
+                        if (resolves(t)) {
+                            if (RelativeRank[side][s] >= 6)
+                                add_promotions(mp, s, t, 0);
+                            else
+                                add(mp, make_move_word(s, t, PAWN));
+                        }
+                        if (RelativeRank[side][s] == 1 && BoardSq[t + push] == EMPTY && resolves(t + push))
+                            add(mp, make_move_word(s, t + push, PAWN));
+                    }
+                }
+                for (const int8_t* d = PieceDeltas[pawn]; *d; d++) {
+                    if (s + *d != x || !allowed(*d)) continue;
+                    if (RelativeRank[side][x] == 7)
+                        add_promotions(mp, s, x, checkerType);
+                    else
+                        add(mp, make_move_word(s, x, PAWN, checkerType));
+                }
+            } else if (sliderCheck) {
+                if (SliderKind[code]) {
+                    for (const int8_t* d = PieceDeltas[code]; *d; d++) {
+                        if (!allowed(*d)) continue;
+                        int t = s + *d;
+                        for (; BoardSq[t] == EMPTY; t += *d)
+                            if (resolves(t)) add(mp, make_move_word(s, t, type));
+                        if (t == x) add(mp, make_move_word(s, t, type, checkerType));
+                    }
+                } else if (pin == 0) {
+                    for (const int8_t* d = PieceDeltas[code]; *d; d++) {
+                        int t = s + *d;
+                        if (t == x)
+                            add(mp, make_move_word(s, t, type, checkerType));
+                        else if (BoardSq[t] == EMPTY && resolves(t))
+                            add(mp, make_move_word(s, t, type));
+                    }
+                }
+            } else {
+                // A pawn or knight gives check: only taking it helps, and at most
+                // one step of each piece leads there.
+                DeltaEntry c = DeltaTable[s - x];
+                if (!(c.kinds & KindBit[code]) || !allowed(c.step)) continue;
+                if (SliderKind[code] == 0 || walk_reaches(s, c.step, x))
+                    add(mp, make_move_word(s, x, type, checkerType));
+            }
+        }
+
+        if (EpSquare) {
+            int own = piece_code(side, PAWN);
+            for (const int8_t* d = PieceDeltas[xside * 8 + PAWN]; *d; d++) {
+                int s = EpSquare + *d;
+                if (BoardSq[s] != own) continue;
+                Move m = make_move_word(s, EpSquare, PAWN, PAWN) | MOVE_EP;
+                if (is_legal_by_make(m)) add(mp, m);
+            }
+        }
+    }
+
+    rec.evasionCount = int(mp - rec.moves);
+    PlyStack[Ply + 1].moves = mp;
+}
+
+void gen_captures() {
+    MoveEntry* mp = PlyStack[Ply].moves;
+    int side = Side, xside = XSide;
+    int c8 = side * 8;
+
+    for (int type : {KING, QUEEN, ROOK, BISHOP, KNIGHT}) {
+        int code = c8 + type;
+        bool slider = SliderKind[code] != 0;
+        for (int s = Pieces[list_head(code)].next; s < 120; s = Pieces[s].next) {
+            for (const int8_t* d = PieceDeltas[code]; *d; d++) {
+                int t = slider ? first_piece(s, *d) : s + *d;
+                int x = BoardSq[t];
+                if (colour_of(x) == xside) add(mp, make_move_word(s, t, type, x & 7));
+            }
+        }
+    }
+
+    int pawn = c8 + PAWN;
+    int push = PawnPush[side];
+    for (int s = Pieces[list_head(pawn)].next; s < 120; s = Pieces[s].next) {
+        bool seventh = RelativeRank[side][s] >= 6;
+        if (seventh && BoardSq[s + push] == EMPTY) add(mp, make_move_word(s, s + push, PAWN, 0, QUEEN));
+        for (const int8_t* d = PieceDeltas[pawn]; *d; d++) {
+            int t = s + *d;
+            int x = BoardSq[t];
+            if (colour_of(x) != xside) continue;
+            add(mp, make_move_word(s, t, PAWN, x & 7, RelativeRank[side][t] == 7 ? QUEEN : 0));
+        }
+    }
+
+    add_en_passant(mp);
+    PlyStack[Ply + 1].moves = mp;
+}
+
+void gen_checks() {
+    MoveEntry* mp = PlyStack[Ply].moves;
+    int side = Side;
+    int ek = king_square(XSide);
+    int push = PawnPush[side];
+
+    for (int s = Pieces[list_head(side * 8 + KING)].next; s != LIST_END; s = Pieces[s].next) {
+        if (s >= 120) continue;
+        int code = BoardSq[s];
+        int type = code & 7;
+
+        // A piece standing between an own slider and the enemy king checks by leaving the line.
+        int line = 0;
+        DeltaEntry e = DeltaTable[s - ek];
+        if ((e.kinds & KIND_QUEEN) && walk_reaches(s, e.step, ek)) {
+            int g = first_piece(s, -e.step);
+            int pc = BoardSq[g];
+            if (colour_of(pc) == side) {
+                int pt = pc & 7;
+                bool straight = abs_int(e.step) == 1 || abs_int(e.step) == 16;
+                if (pt == QUEEN || (straight && pt == ROOK) || (!straight && pt == BISHOP)) line = abs_int(e.step);
+            }
+        }
+        auto uncovers = [&](int step) { return line != 0 && abs_int(step) != line; };
+
+        if (type == PAWN) {
+            int r = RelativeRank[side][s];
+            if (r >= 6) continue;
+            int t = s + push;
+            if (BoardSq[t] != EMPTY) continue;
+            if ((DeltaTable[t - ek].kinds & KindBit[code]) || uncovers(push)) add(mp, make_move_word(s, t, PAWN));
+            t += push;
+            if (r == 1 && BoardSq[t] == EMPTY && ((DeltaTable[t - ek].kinds & KindBit[code]) || uncovers(push)))
+                add(mp, make_move_word(s, t, PAWN));
+        } else if (SliderKind[code]) {
+            for (const int8_t* d = PieceDeltas[code]; *d; d++) {
+                bool discovered = uncovers(*d);
+                for (int t = s + *d; BoardSq[t] == EMPTY; t += *d) {
+                    DeltaEntry a = DeltaTable[t - ek];
+                    if (discovered || ((a.kinds & KindBit[code]) && walk_reaches(t, a.step, ek)))
+                        add(mp, make_move_word(s, t, type));
+                }
+            }
+        } else {
+            for (const int8_t* d = PieceDeltas[code]; *d; d++) {
+                int t = s + *d;
+                if (BoardSq[t] != EMPTY) continue;
+                if ((DeltaTable[t - ek].kinds & KindBit[code]) || uncovers(*d)) add(mp, make_move_word(s, t, type));
+            }
+        }
+    }
+    PlyStack[Ply + 1].moves = mp;
+}
+
+namespace {
+
+uint64_t perft_node(int depth) {
+    PlyRecord& rec = PlyStack[Ply];
+    bool inCheck = rec.checkers != 0;
+    if (inCheck)
+        gen_evasions();
+    else
+        gen_moves();
+    MoveEntry* begin = rec.moves;
+    MoveEntry* end = PlyStack[Ply + 1].moves;
+
+    if (depth == 1) {
+        if (inCheck) return uint64_t(end - begin);
+        uint64_t n = 0;
+        for (MoveEntry* m = begin; m != end; m++) n += uint64_t(is_legal(m->move));
+        return n;
+    }
+
+    uint64_t n = 0;
+    for (MoveEntry* m = begin; m != end; m++) {
+        Move move = m->move;
+        if (!inCheck && !is_legal(move)) continue;
+        make_move(move);
+        PlyRecord& child = PlyStack[Ply];
+        child.checkers = checks_after_move(child.checkerSq);
+        n += perft_node(depth - 1);
+        unmake_move(move);
+    }
+    return n;
+}
+
+}  // namespace
+
+uint64_t perft(int depth) {
+    if (depth <= 0) return 1;
+    return perft_node(depth);
+}
+
+}  // namespace vornaxel

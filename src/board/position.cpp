@@ -1,0 +1,286 @@
+#include "board/position.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/attacks.h"
+#include "board/board.h"
+#include "board/tables.h"
+#include "eval/evaltables.h"
+
+namespace vornaxel {
+
+int parse_square(const char* text) {
+    if (text[0] < 'a' || text[0] > 'h') return -1;
+    if (text[1] < '1' || text[1] > '8') return -1;
+    return (text[0] - 'a') + (text[1] - '1') * 16;
+}
+
+namespace {
+
+int piece_from_letter(char c) {
+    switch (c) {
+        case 'P': return 1;
+        case 'N': return 2;
+        case 'B': return 3;
+        case 'R': return 4;
+        case 'Q': return 5;
+        case 'K': return 6;
+        case 'p': return 9;
+        case 'n': return 10;
+        case 'b': return 11;
+        case 'r': return 12;
+        case 'q': return 13;
+        case 'k': return 14;
+        default: return 0;
+    }
+}
+
+const char* skip_space(const char* p) {
+    while (*p && std::isspace(static_cast<unsigned char>(*p))) p++;
+    return p;
+}
+
+// The placement field into a scratch board; the engine's board is only touched
+// once the whole field and the side are known to be sound.
+struct Placement {
+    uint8_t squares[128];
+    int side;
+};
+
+bool parse_placement(const char*& p, Placement& out) {
+    for (auto& sq : out.squares) sq = EMPTY;
+    int cursor = 112;
+    while (cursor >= 0) {
+        char c = *p++;
+        if (c == '\0') return false;
+        if (c >= '0' && c <= '9') {
+            cursor += c - '0';
+            if ((cursor & 0xf) > 8) return false;  // more than eight squares in a rank
+        } else if (c == ' ') {
+            cursor = -1;
+        } else if (c == '/') {
+            cursor -= (cursor & 0xf) + 16;
+        } else if (int code = piece_from_letter(c)) {
+            if (!on_board(cursor)) return false;
+            out.squares[cursor] = uint8_t(code);
+            cursor += 1;
+        } else {
+            return false;
+        }
+    }
+    char side = char(std::tolower(static_cast<unsigned char>(*p)));
+    if (side == 'w') out.side = WHITE;
+    else if (side == 'b') out.side = BLACK;
+    else return false;
+    p++;
+    return true;
+}
+
+// A position the engine can search: one king a side, no pawn on the first or
+// last rank, and the side that just moved not left in check.
+bool placement_is_playable(const Placement& pl) {
+    int kings[2] = {0, 0};
+    for (int s = 0; s < 120; s++) {
+        if (!on_board(s)) continue;
+        int code = pl.squares[s];
+        if (code == EMPTY) continue;
+        if (type_of(code) == KING) kings[colour_of(code)]++;
+        if (type_of(code) == PAWN && (rank_of(s) == 0 || rank_of(s) == 7)) return false;
+    }
+    return kings[WHITE] == 1 && kings[BLACK] == 1;
+}
+
+void read_castling(const char*& p) {
+    CastleLost = 15;
+    for (; *p && !std::isspace(static_cast<unsigned char>(*p)); p++) {
+        char c = *p;
+        if (c == 'K' || c == 'k') {
+            CastleLost ^= c == 'K' ? 1 : 4;
+            CastleKingFile = 4;
+            KingRookFile = 7;
+        } else if (c == 'Q' || c == 'q') {
+            CastleLost ^= c == 'Q' ? 2 : 8;
+            CastleKingFile = 4;
+            QueenRookFile = 0;
+        } else if (c >= 'A' && c <= 'H') {
+            int f = c - 'A';
+            CastleKingFile = file_of(king_square(WHITE));
+            if (f > CastleKingFile) {
+                CastleLost ^= 1;
+                KingRookFile = f;
+            } else {
+                CastleLost ^= 2;
+                QueenRookFile = f;
+            }
+        } else if (c >= 'a' && c <= 'h') {
+            int f = c - 'a';
+            CastleKingFile = file_of(king_square(BLACK));
+            if (f > CastleKingFile) {
+                CastleLost ^= 4;
+                KingRookFile = f;
+            } else {
+                CastleLost ^= 8;
+                QueenRookFile = f;
+            }
+        }
+    }
+}
+
+// A right whose king or rook is not on its start square could never be played
+// soundly: drop it, as if the piece had moved.
+void drop_impossible_rights() {
+    for (int c = 0; c < 2; c++) {
+        const int base = 112 * c;
+        const int king = piece_code(c, KING), rook = piece_code(c, ROOK);
+        const bool king_home = BoardSq[base + CastleKingFile] == king;
+        if (!king_home || BoardSq[base + KingRookFile] != rook || KingRookFile <= CastleKingFile)
+            CastleLost |= 1 << (2 * c);
+        if (!king_home || BoardSq[base + QueenRookFile] != rook || QueenRookFile >= CastleKingFile)
+            CastleLost |= 2 << (2 * c);
+    }
+}
+
+// An en-passant square is kept only behind a pawn of the side that just moved.
+bool ep_square_plausible(int ep) {
+    if (!on_board(ep) || RelativeRank[Side][ep] != 5 || BoardSq[ep] != EMPTY) return false;
+    return BoardSq[ep + PawnPush[XSide]] == piece_code(XSide, PAWN);
+}
+
+void read_remaining_fields(const char* p) {
+    p = skip_space(p);
+    EpSquare = 0;
+    Rule50 = 0;
+    if (!*p) return;
+    if (*p != '-') {
+        int ep = parse_square(p);
+        EpSquare = ep != -1 && ep_square_plausible(ep) ? ep : 0;
+    }
+    while (*p && !std::isspace(static_cast<unsigned char>(*p))) p++;
+    p = skip_space(p);
+    if (std::isdigit(static_cast<unsigned char>(*p))) {
+        long v = std::strtol(p, nullptr, 10);
+        Rule50 = v > 1000000 ? 1000000 : int(v);
+    }
+}
+
+}  // namespace
+
+void set_fen(const char* text) {
+    const char* p = text;
+    Placement pl;
+    if (!parse_placement(p, pl) || !placement_is_playable(pl)) {
+        std::printf("Error!\n");
+        return;
+    }
+    // Keep what is needed to fall back to the previous position.
+    uint8_t saved_board[sizeof BoardArea];
+    PieceLink saved_pieces[256];
+    std::memcpy(saved_board, BoardArea, sizeof BoardArea);
+    std::memcpy(saved_pieces, Pieces, sizeof Pieces);
+    const int saved_side = Side;
+
+    clear_board();
+    for (int s = 0; s < 120; s++)
+        if (on_board(s)) BoardSq[s] = pl.squares[s];
+    Side = pl.side;
+    XSide = pl.side ^ 1;
+    build_piece_lists();
+    if (is_attacked(king_square(XSide), Side)) {
+        // The side that just moved is in check: no game reaches this position.
+        std::printf("Error!\n");
+        std::memcpy(BoardArea, saved_board, sizeof BoardArea);
+        std::memcpy(Pieces, saved_pieces, sizeof Pieces);
+        Side = saved_side;
+        XSide = saved_side ^ 1;
+        return;
+    }
+    p = skip_space(p);
+    read_castling(p);
+    drop_impossible_rights();
+    read_remaining_fields(p);
+    HashKey = compute_hash_key();
+    PawnKey = compute_pawn_key();
+    reset_root_state();
+    GamePly = 0;
+}
+
+int material_sum(int colour) {
+    int sum = 0;
+    for (int s = Pieces[king_square(colour)].next; s != LIST_END; s = Pieces[s].next)
+        if (s < 120) sum += PieceValue[BoardSq[s]];
+    return sum;
+}
+
+int psq_sum(int colour) {
+    int sum = 0;
+    for (int s = king_square(colour); s != LIST_END; s = Pieces[s].next)
+        if (s < 120) sum += Psq[BoardSq[s]][s];
+    return sum;
+}
+
+int pawn_count(int colour) {
+    int n = 0;
+    for (int s = Pieces[list_head(piece_code(colour, PAWN))].next; s < 120; s = Pieces[s].next) n++;
+    return n;
+}
+
+void clear_history() { std::memset(History, 0, sizeof History); }
+
+void reset_root_state() {
+    PlyRecord& root = PlyStack[0];
+    root.moves = MoveStack;
+    Ply = 0;
+    NodeCount = 0;
+    for (int c = 0; c < 2; c++) {
+        root.material[c] = material_sum(c);
+        root.psq[c] = psq_sum(c);
+        root.pawnCount[c] = pawn_count(c);
+    }
+    root.balance = root.material[Side] + root.psq[Side] - root.material[XSide] - root.psq[XSide];
+    clear_history();
+    SearchGeneration++;
+    root.checkers = find_checkers(root.checkerSq);
+}
+
+void position_to_fen(char* out, int size, bool chess960) {
+    static constexpr char letters[] = " PNBRQK  pnbrqk";
+    char fen[128];
+    int n = 0;
+    for (int rank = 7; rank >= 0; rank--) {
+        int empty = 0;
+        for (int file = 0; file < 8; file++) {
+            int code = BoardSq[rank * 16 + file];
+            if (code == EMPTY) {
+                empty++;
+                continue;
+            }
+            if (empty) fen[n++] = char('0' + empty);
+            empty = 0;
+            fen[n++] = letters[code];
+        }
+        if (empty) fen[n++] = char('0' + empty);
+        if (rank) fen[n++] = '/';
+    }
+    fen[n++] = ' ';
+    fen[n++] = Side == WHITE ? 'w' : 'b';
+    fen[n++] = ' ';
+    const bool files = chess960 || CastleKingFile != 4 || KingRookFile != 7 || QueenRookFile != 0;
+    const int start = n;
+    if (!(CastleLost & 1)) fen[n++] = files ? char('A' + KingRookFile) : 'K';
+    if (!(CastleLost & 2)) fen[n++] = files ? char('A' + QueenRookFile) : 'Q';
+    if (!(CastleLost & 4)) fen[n++] = files ? char('a' + KingRookFile) : 'k';
+    if (!(CastleLost & 8)) fen[n++] = files ? char('a' + QueenRookFile) : 'q';
+    if (n == start) fen[n++] = '-';
+    fen[n] = '\0';
+    char ep[3] = "-";
+    if (EpSquare) {
+        ep[0] = char('a' + file_of(EpSquare));
+        ep[1] = char('1' + rank_of(EpSquare));
+    }
+    std::snprintf(out, size_t(size), "%s %s %d 1", fen, ep, Rule50);
+}
+
+}  // namespace vornaxel

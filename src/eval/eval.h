@@ -1,0 +1,46 @@
+// The static evaluation: its frame, the working weights and the evaluation cache.
+#pragma once
+#include <cstdint>
+
+namespace vornaxel {
+
+// Working weights, 128 = 100 %. A go command rewrites them from the options;
+// the initial values are the option defaults, so evaluate works before any go.
+extern int KingSafetyWeight[2];  // per colour of the king in danger
+extern int PassedPawnWeight;
+extern int PawnStructureWeight;
+extern int MobilityMgWeight;
+extern int MobilityEgWeight;
+extern int SpaceWeight;
+extern int DevelopmentWeight;
+extern bool UseEvalCache;
+extern int EvalCacheMB;
+
+// Per-colour scale of the endgame score out of 128, valid for one evaluation;
+// a colour's factor applies when that colour is ahead.
+extern int ScaleFactor[2];
+
+// One cached evaluation. packed: bits 48-63 the score as a signed 16-bit
+// value, bits 0-47 the low 48 bits of HashKey. A zeroed entry is an empty one.
+struct EvalCacheEntry {
+    uint64_t packed;
+    int16_t kingSafety[2];
+    int16_t passedPawns[2];
+};
+static_assert(sizeof(EvalCacheEntry) == 16);
+
+extern EvalCacheEntry* EvalCacheEntries;  // null while the cache is off
+extern uint32_t EvalCacheSize;            // a power of two, 0 when off
+
+// Score of the current position for the side to move; also writes the
+// kingSafety and passedPawns fields of PlyStack[Ply] (except when an endgame
+// rule settles the score).
+int evaluate();
+
+// Sizes or drops the cache from UseEvalCache and EvalCacheMB; keeps the
+// entries when the size is unchanged. When memory is short the engine runs on
+// without a cache.
+void eval_cache_resize();
+void eval_cache_free();
+
+}  // namespace vornaxel

@@ -1,0 +1,77 @@
+#include "eval/kpk.h"
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+
+#if defined(__linux__)
+#include <unistd.h>
+#endif
+
+#include "board/board.h"
+
+namespace vornaxel {
+
+uint8_t KpkBitbase[KPK_BITBASE_SIZE];
+
+bool kpk_load_file(const char* path) {
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return false;
+    // A short file would otherwise read as a run of wins, so the size must be exact.
+    std::array<uint8_t, KPK_BITBASE_SIZE> bytes;
+    size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
+    bool exact = got == bytes.size() && std::fgetc(f) == EOF;
+    std::fclose(f);
+    if (!exact) return false;
+    std::memcpy(KpkBitbase, bytes.data(), bytes.size());
+    return true;
+}
+
+bool kpk_load() {
+    if (kpk_load_file("kpk.bin")) return true;
+#if defined(__linux__)
+    // A GUI may start the engine from anywhere; the build and the install put
+    // kpk.bin beside the binary.
+    char path[4096 + 8];
+    ssize_t n = readlink("/proc/self/exe", path, 4096);
+    if (n <= 0 || n >= 4096) return false;
+    path[n] = 0;
+    char* slash = std::strrchr(path, '/');
+    if (!slash) return false;
+    std::strcpy(slash + 1, "kpk.bin");
+    return kpk_load_file(path);
+#else
+    return false;
+#endif
+}
+
+int kpk_probe(int K, int P, int k, int t) {
+    int pawn = 4 * (rank_of(P) - 1) + file_of(P);
+    int i = t + 2 * (square64(k) + 64 * (square64(K) + 64 * pawn));
+    return (KpkBitbase[i >> 3] >> (i & 7)) & 1;
+}
+
+int eval_kpk() {
+    int K, P, k, t;
+    if (PlyStack[Ply].pawnCount[WHITE] > 0) {
+        K = king_square(WHITE);
+        P = Pieces[list_head(piece_code(WHITE, PAWN))].next;
+        k = king_square(BLACK);
+        t = Side;
+    } else {
+        K = king_square(BLACK) ^ 112;
+        P = Pieces[list_head(piece_code(BLACK, PAWN))].next ^ 112;
+        k = king_square(WHITE) ^ 112;
+        t = Side ^ 1;
+    }
+    if (file_of(P) > 3) {
+        K ^= 7;
+        P ^= 7;
+        k ^= 7;
+    }
+    if (!kpk_probe(K, P, k, t)) return 0;
+    int v = 5344 + rank_of(P);
+    return t == 0 ? v : -v;
+}
+
+}  // namespace vornaxel

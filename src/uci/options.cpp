@@ -1,0 +1,156 @@
+#include "uci/options.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/notation.h"
+#include "uci/main.h"
+
+namespace vornaxel {
+
+UciOption OptionTable[MAX_OPTIONS];
+int OptionCount;
+
+namespace {
+
+constexpr const char* TypeNames[] = {"spin", "combo", "check", "string", "button"};
+
+// Copies at most size - 1 characters and always terminates.
+void copy_text(char* dest, const char* src, size_t size) {
+    size_t n = std::strlen(src);
+    if (n > size - 1) n = size - 1;
+    std::memcpy(dest, src, n);
+    dest[n] = '\0';
+}
+
+void cut_at_newline(char* text) {
+    if (char* nl = std::strchr(text, '\n')) *nl = '\0';
+}
+
+}  // namespace
+
+void register_option(const char* name, const char* defaultValue, int type, int min, int max,
+                     const char* const* combo) {
+    if (OptionCount >= MAX_OPTIONS) {
+        std::printf("Too many UCI options\n");
+        engine_quit();
+    }
+    UciOption& o = OptionTable[OptionCount++];
+    std::memset(&o, 0, sizeof o);
+    copy_text(o.name, name, sizeof o.name);
+    copy_text(o.defaultValue, defaultValue, sizeof o.defaultValue);
+    copy_text(o.value, defaultValue, sizeof o.value);
+    o.type = type;
+    o.min = type == OPTION_SPIN ? min : 0;
+    o.max = type == OPTION_SPIN ? max : 0;
+    for (int i = 0; combo && i < 15 && combo[i] && combo[i][0]; i++)
+        copy_text(o.comboValues[i], combo[i], sizeof o.comboValues[i]);
+}
+
+void register_all_options() {
+    OptionCount = 0;
+    register_option("Hash", "32", OPTION_SPIN, 4, 1024);
+    register_option("Aggressiveness", "150", OPTION_SPIN, 0, 200);
+    register_option("Cowardice", "100", OPTION_SPIN, 0, 200);
+    register_option("Passed pawns", "140", OPTION_SPIN, 0, 200);
+    register_option("Pawn structure", "150", OPTION_SPIN, 0, 200);
+    register_option("Mobility (middle game)", "130", OPTION_SPIN, 0, 200);
+    register_option("Mobility (endgame)", "110", OPTION_SPIN, 0, 200);
+    register_option("Space", "100", OPTION_SPIN, 0, 200);
+    register_option("Development", "130", OPTION_SPIN, 0, 200);
+    register_option("Static evaluation cache", "true", OPTION_CHECK, 0, 0);
+    register_option("Static evaluation cache size", "4", OPTION_SPIN, 1, 64);
+    register_option("Static null move pruning", "true", OPTION_CHECK, 0, 0);
+    register_option("Static pruning depth", "2", OPTION_SPIN, 1, 4);
+    register_option("Checks in quiescence search", "3", OPTION_SPIN, 0, 11);
+    register_option("Position learning", "false", OPTION_CHECK, 0, 0);
+    register_option("Clear position learning", "false", OPTION_BUTTON, 0, 0);
+    register_option("Clear Hash", "false", OPTION_BUTTON, 0, 0);
+    register_option("Ponder", "false", OPTION_CHECK, 0, 0);
+    register_option("OwnBook", "true", OPTION_CHECK, 0, 0);
+    register_option("MultiPV", "1", OPTION_SPIN, 1, 512);
+    register_option("UCI_Chess960", "false", OPTION_CHECK, 0, 0);
+    register_option("UCI_ShowCurrLine", "false", OPTION_CHECK, 0, 0);
+    register_option("UCI_AnalyseMode", "false", OPTION_CHECK, 0, 0);
+    register_option("UCI_EngineAbout", "Vornaxel 1.0.1 by the Vornaxel developers, https://vornaxel.example.org",
+                    OPTION_STRING, 0, 0);
+}
+
+UciOption* find_option(const char* name) {
+    for (int i = 0; i < OptionCount; i++)
+        if (std::strcmp(OptionTable[i].name, name) == 0) return &OptionTable[i];
+    return nullptr;
+}
+
+bool option_is_true(const char* name) {
+    const UciOption* o = find_option(name);
+    return o && o->value[0] == 't';
+}
+
+int option_int(const char* name) {
+    const UciOption* o = find_option(name);
+    if (!o) return 0;
+    errno = 0;
+    long v = std::strtol(o->value, nullptr, 10);
+    if (v > INT_MAX) return INT_MAX;
+    if (v < INT_MIN) return INT_MIN;
+    return int(v);
+}
+
+bool take_button(const char* name) {
+    UciOption* o = find_option(name);
+    if (!o || o->value[0] != 't') return false;
+    copy_text(o->value, "false", sizeof o->value);
+    return true;
+}
+
+void print_option(const UciOption& o) {
+    std::printf("option name %s type %s ", o.name, TypeNames[o.type]);
+    if (o.type != OPTION_BUTTON) std::printf("default %s ", o.defaultValue);
+    if (o.type == OPTION_SPIN) std::printf("min %d max %d", o.min, o.max);
+    if (o.type == OPTION_COMBO)
+        for (int i = 0; i < 16 && o.comboValues[i][0]; i++) std::printf("var %s ", o.comboValues[i]);
+    std::printf("\n");
+}
+
+void print_uci_header() {
+    std::printf("id name %s %s\n", ENGINE_NAME, ENGINE_VERSION);
+    std::printf("id author %s\n", ENGINE_AUTHOR);
+    for (int i = 0; i < OptionCount; i++) print_option(OptionTable[i]);
+    std::printf("uciok\n");
+}
+
+void press_option(const char* text) {
+    char name[128];
+    copy_text(name, text, sizeof name);
+    cut_at_newline(name);
+    if (UciOption* o = find_option(name)) copy_text(o->value, "true", sizeof o->value);
+}
+
+void set_option(const char* text) {
+    char work[128];
+    copy_text(work, text, sizeof work);
+    char* value = std::strstr(work, "value");
+    if (!value) {
+        press_option(work);
+        return;
+    }
+    if (value > work) value[-1] = '\0';
+    else work[0] = '\0';
+    const char* value_text = value + 5;
+    if (*value_text) value_text++;  // the one separator after the word
+    UciOption* o = find_option(work);
+    if (!o) return;
+    copy_text(o->value, value_text, sizeof o->value);
+    cut_at_newline(o->value);
+}
+
+void apply_options() {
+    // Steps of the evaluation, search, book and learning join here as those parts exist.
+    Chess960Mode = option_is_true("UCI_Chess960") ? 1 : 0;
+}
+
+}  // namespace vornaxel

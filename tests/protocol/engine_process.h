@@ -1,0 +1,143 @@
+// Runs the real engine binary as a child process and talks to it over pipes.
+#pragma once
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+class EngineProcess {
+public:
+    // Starts the engine in the given working directory (the build tree by default,
+    // where kpk.bin lies).
+    explicit EngineProcess(const std::string& workdir = VORNAXEL_BUILD_DIR,
+                           const std::string& binary = VORNAXEL_BINARY) {
+        signal(SIGPIPE, SIG_IGN);
+        int in[2], out[2], err[2];
+        if (pipe(in) || pipe(out) || pipe(err)) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(in[0], 0);
+            dup2(out[1], 1);
+            dup2(err[1], 2);
+            close(in[1]);
+            close(out[0]);
+            close(err[0]);
+            if (chdir(workdir.c_str()) != 0) _exit(126);
+            execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(in[0]);
+        close(out[1]);
+        close(err[1]);
+        to_engine_ = in[1];
+        from_engine_ = out[0];
+        errors_ = err[0];
+    }
+
+    ~EngineProcess() {
+        close_input();
+        if (pid_ > 0 && !exited_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (from_engine_ >= 0) close(from_engine_);
+        if (errors_ >= 0) close(errors_);
+    }
+
+    void send(const std::string& text) {
+        if (to_engine_ < 0) return;
+        size_t done = 0;
+        while (done < text.size()) {
+            ssize_t n = write(to_engine_, text.data() + done, text.size() - done);
+            if (n <= 0) return;
+            done += size_t(n);
+        }
+    }
+    void send_line(const std::string& line) { send(line + "\n"); }
+
+    void close_input() {
+        if (to_engine_ >= 0) close(to_engine_);
+        to_engine_ = -1;
+    }
+
+    // Reads lines until one equals `last` (included) or the engine goes silent
+    // for `timeout_ms`; returns what arrived.
+    std::vector<std::string> read_until(const std::string& last, int timeout_ms = 10000) {
+        std::vector<std::string> lines;
+        std::string line;
+        while (next_line(line, timeout_ms)) {
+            lines.push_back(line);
+            if (line == last) break;
+        }
+        return lines;
+    }
+
+    // Everything the engine writes until it closes its output.
+    std::string read_all(int timeout_ms = 10000) {
+        std::string all = pending_;
+        pending_.clear();
+        char buf[4096];
+        while (wait_readable(from_engine_, timeout_ms)) {
+            ssize_t n = read(from_engine_, buf, sizeof buf);
+            if (n <= 0) break;
+            all.append(buf, size_t(n));
+        }
+        return all;
+    }
+
+    bool next_line(std::string& line, int timeout_ms) {
+        for (;;) {
+            size_t nl = pending_.find('\n');
+            if (nl != std::string::npos) {
+                line = pending_.substr(0, nl);
+                pending_.erase(0, nl + 1);
+                return true;
+            }
+            if (!wait_readable(from_engine_, timeout_ms)) return false;
+            char buf[4096];
+            ssize_t n = read(from_engine_, buf, sizeof buf);
+            if (n <= 0) return false;
+            pending_.append(buf, size_t(n));
+        }
+    }
+
+    // Waits for the process to end; returns its exit status, or -1 on a signal or timeout.
+    int wait_exit(int timeout_ms = 10000) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        while (std::chrono::steady_clock::now() < end) {
+            int status = 0;
+            pid_t r = waitpid(pid_, &status, WNOHANG);
+            if (r == pid_) {
+                exited_ = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            usleep(2000);
+        }
+        return -1;
+    }
+
+    std::string stderr_text() {
+        std::string all;
+        char buf[4096];
+        int flags = fcntl(errors_, F_GETFL);
+        fcntl(errors_, F_SETFL, flags | O_NONBLOCK);
+        for (ssize_t n; (n = read(errors_, buf, sizeof buf)) > 0;) all.append(buf, size_t(n));
+        return all;
+    }
+
+private:
+    static bool wait_readable(int fd, int timeout_ms) {
+        pollfd p = {fd, POLLIN, 0};
+        return poll(&p, 1, timeout_ms) > 0;
+    }
+
+    pid_t pid_ = -1;
+    int to_engine_ = -1, from_engine_ = -1, errors_ = -1;
+    bool exited_ = false;
+    std::string pending_;
+};

@@ -1,0 +1,123 @@
+// The process frame as a GUI sees it: identification, dispatch, robustness, exit.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine_process.h"
+
+namespace {
+
+const std::vector<std::string> ExpectedUciReply = {
+    "id name Vornaxel 1.0.1",
+    "id author the Vornaxel developers",
+    "option name Hash type spin default 32 min 4 max 1024",
+    "option name Aggressiveness type spin default 150 min 0 max 200",
+    "option name Cowardice type spin default 100 min 0 max 200",
+    "option name Passed pawns type spin default 140 min 0 max 200",
+    "option name Pawn structure type spin default 150 min 0 max 200",
+    "option name Mobility (middle game) type spin default 130 min 0 max 200",
+    "option name Mobility (endgame) type spin default 110 min 0 max 200",
+    "option name Space type spin default 100 min 0 max 200",
+    "option name Development type spin default 130 min 0 max 200",
+    "option name Static evaluation cache type check default true ",
+    "option name Static evaluation cache size type spin default 4 min 1 max 64",
+    "option name Static null move pruning type check default true ",
+    "option name Static pruning depth type spin default 2 min 1 max 4",
+    "option name Checks in quiescence search type spin default 3 min 0 max 11",
+    "option name Position learning type check default false ",
+    "option name Clear position learning type button ",
+    "option name Clear Hash type button ",
+    "option name Ponder type check default false ",
+    "option name OwnBook type check default true ",
+    "option name MultiPV type spin default 1 min 1 max 512",
+    "option name UCI_Chess960 type check default false ",
+    "option name UCI_ShowCurrLine type check default false ",
+    "option name UCI_AnalyseMode type check default false ",
+    "option name UCI_EngineAbout type string default Vornaxel 1.0.1 by the Vornaxel developers, "
+    "https://vornaxel.example.org ",
+    "uciok",
+};
+
+// Sends the lines, closes the input and returns all output; the engine must end with 0.
+std::string session(const std::vector<std::string>& lines, int* status = nullptr) {
+    EngineProcess engine;
+    for (const auto& l : lines) engine.send(l);
+    engine.close_input();
+    std::string out = engine.read_all();
+    int code = engine.wait_exit();
+    if (status) *status = code;
+    EXPECT_EQ(engine.stderr_text(), "");
+    return out;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string s;
+    for (const auto& l : lines) s += l + "\n";
+    return s;
+}
+
+TEST(UciFrame, UciReplyIsExactAndSetoptionKeepsListedDefaults) {
+    int status = -1;
+    std::string out = session({"uci\n", "setoption name Hash value 64\n", "setoption name Ponder value true\n",
+                               "uci\n", "quit\n"},
+                              &status);
+    EXPECT_EQ(out, joined(ExpectedUciReply) + joined(ExpectedUciReply));
+    EXPECT_EQ(status, 0);
+}
+
+TEST(UciFrame, CommandWordsMatchByPrefixInAnyCase) {
+    struct Case {
+        std::string input;
+        std::string output;
+    };
+    const std::vector<Case> cases = {
+        {"IsReady\n", "readyok\n"},
+        {"ISREADY now\n", "readyok\n"},
+        {"ucinewgame\n", ""},
+        {"UCINEWGAME\n", ""},
+        {"ucinew\n", joined(ExpectedUciReply)},
+        {"UCI\n", joined(ExpectedUciReply)},
+        {"\n", ""},
+        {"hello world\n", ""},
+        {"stop\n", ""},
+        {"ponderhit\n", ""},
+        {" isready\n", ""},  // no leading blanks are skipped
+    };
+    for (const auto& c : cases) {
+        int status = -1;
+        EXPECT_EQ(session({c.input}, &status), c.output) << c.input;
+        EXPECT_EQ(status, 0) << c.input;
+    }
+}
+
+TEST(UciFrame, QuitAndEndOfInputEndWithStatusZero) {
+    for (const std::vector<std::string>& input :
+         {std::vector<std::string>{"quit\n", "isready\n"}, {"quitting time\n", "isready\n"}, {}, {"isready"}}) {
+        int status = -1;
+        std::string out = session(input, &status);
+        EXPECT_EQ(status, 0);
+        if (!input.empty() && input[0] == "isready") EXPECT_EQ(out, "readyok\n");
+        else EXPECT_EQ(out, "");
+    }
+}
+
+TEST(UciFrame, HostileInputNeverBreaksTheProcess) {
+    std::string long_line(10000, 'x');
+    std::string long_isready = std::string(4095, 'y') + "isready\n";  // second piece is a command
+    std::string high_bytes;
+    for (int b = 0x80; b <= 0xff; b++) high_bytes += char(b);
+    std::string long_name(300, 'N');
+    int status = -1;
+    std::string out = session(
+        {long_line + "\n", long_isready, high_bytes + "\n", "\xc9SREADY\n",
+         "setoption name " + long_name + " value 1\n", "setoption name Hash value " + std::string(500, '9') + "\n",
+         "setoption name Hash value -99999999999999999999\n", "setoption name Hash value abc\n",
+         "setoption name UCI_EngineAbout value " + std::string(400, 'v') + "\n", "setoption name value\n",
+         "setoption name \n", "setoption name", "\nisready\n"},
+        &status);
+    EXPECT_EQ(out, "readyok\nreadyok\n");
+    EXPECT_EQ(status, 0);
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "board/notation.h"
+#include "uci/main.h"
+#include "uci/options.h"
+
+using namespace vornaxel;
+
+namespace {
+
+class Options : public ::testing::Test {
+protected:
+    void SetUp() override {
+        init_tables();
+        register_all_options();
+    }
+    static std::string value(const char* name) { return find_option(name)->value; }
+};
+
+TEST_F(Options, TableHoldsTheOptionsInOrder) {
+    ASSERT_EQ(OptionCount, 24);
+    EXPECT_STREQ(OptionTable[0].name, "Hash");
+    EXPECT_STREQ(OptionTable[23].name, "UCI_EngineAbout");
+    EXPECT_EQ(find_option("hash"), nullptr);  // names match exactly
+}
+
+TEST_F(Options, SetoptionStoresTextAsGiven) {
+    struct Case {
+        const char* text;
+        const char* name;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"Hash value 64\n", "Hash", "64"},
+        {"Hash value 99999\n", "Hash", "99999"},  // out of range is stored unchanged
+        {"Hash value abc\n", "Hash", "abc"},
+        {"Ponder value yes\n", "Ponder", "yes"},
+        {"Mobility (middle game) value 42\n", "Mobility (middle game)", "42"},
+        {"UCI_EngineAbout value two words\n", "UCI_EngineAbout", "two words"},
+        {"hash value 7\n", "Hash", "32"},  // unknown name: nothing changes
+        {"Ponder\n", "Ponder", "true"},    // a check named without a value is set
+    };
+    for (const auto& c : cases) {
+        register_all_options();
+        set_option(c.text);
+        EXPECT_EQ(value(c.name), c.stored) << c.text;
+    }
+}
+
+TEST_F(Options, ValuesReadAsTheirTypes) {
+    set_option("Hash value abc\n");
+    EXPECT_EQ(option_int("Hash"), 0);
+    set_option("Hash value   -12xyz\n");
+    EXPECT_EQ(option_int("Hash"), -12);
+    set_option("Hash value 99999999999999999999\n");
+    EXPECT_EQ(option_int("Hash"), 2147483647);
+    set_option("Ponder value yes\n");
+    EXPECT_FALSE(option_is_true("Ponder"));
+    set_option("Ponder value t\n");
+    EXPECT_TRUE(option_is_true("Ponder"));
+}
+
+TEST_F(Options, ButtonIsTakenOnce) {
+    EXPECT_FALSE(take_button("Clear Hash"));
+    set_option("Clear Hash\n");
+    EXPECT_TRUE(take_button("Clear Hash"));
+    EXPECT_FALSE(take_button("Clear Hash"));
+    EXPECT_EQ(value("Clear Hash"), "false");
+}
+
+TEST_F(Options, OverlongTextIsCutToFit) {
+    std::string long_value = "UCI_EngineAbout value " + std::string(300, 'v') + "\n";
+    set_option(long_value.c_str());
+    // The work buffer holds 127 characters, so the value is what fits after the name.
+    EXPECT_EQ(value("UCI_EngineAbout"), std::string(127 - 22, 'v'));
+    std::string long_name = std::string(200, 'n') + " value 5\n";
+    set_option(long_name.c_str());  // no option of that name: nothing happens
+    EXPECT_EQ(option_int("Hash"), 32);
+}
+
+TEST_F(Options, ApplyOptionsSetsChess960Mode) {
+    set_option("UCI_Chess960 value true\n");
+    apply_options();
+    EXPECT_EQ(Chess960Mode, 1);
+    set_option("UCI_Chess960 value false\n");
+    apply_options();
+    EXPECT_EQ(Chess960Mode, 0);
+}
+
+TEST(PrefixMatch, ComparesWithoutCase) {
+    EXPECT_EQ(prefix_match("GoAt", "go", 2), 0);
+    EXPECT_EQ(prefix_match("UCI\n", "uci", 3), 0);
+    EXPECT_EQ(prefix_match("\xc1", "\xe1", 1), 0);  // Latin-1 capitals fold too
+    EXPECT_NE(prefix_match("\xc5", "\xe5", 1), 0);  // but 0xC5 does not
+    EXPECT_NE(prefix_match("ucz", "uci", 3), 0);
+    EXPECT_EQ(prefix_match("go", "go", 5), 0);      // both end together
+    EXPECT_NE(prefix_match("g", "go", 2), 0);
+}
+
+}  // namespace
