@@ -8,6 +8,7 @@
 #include "board/position.h"
 #include "board/tables.h"
 #include "eval/evaltables.h"
+#include "eval/kpk.h"
 #include "uci/commands.h"
 #include "uci/console.h"
 #include "uci/options.h"
@@ -46,8 +47,11 @@ void init_tables() {
 
 void engine_init() {
     init_tables();
-    // kpk.bin, the opening book and the learning table are loaded here, in that
-    // order; the start position is set last.
+    if (!kpk_load()) {
+        std::printf("kpk.bin not found!\n");
+        engine_quit();
+    }
+    // The opening book and the learning table are loaded here, in that order.
     set_fen(START_FEN);
 }
 
