@@ -73,47 +73,62 @@ void add_castling(MoveEntry*& mp) {
     }
 }
 
-inline void add_slider_moves(MoveEntry*& mp, int s, int code) {
-    for (const int8_t* d = PieceDeltas[code]; *d; d++) {
-        int t = s + *d;
-        for (; BoardSq[t] == EMPTY; t += *d) add(mp, make_move_word(s, t, code & 7));
-        if (colour_of(BoardSq[t]) == XSide) add(mp, make_move_word(s, t, code & 7, BoardSq[t] & 7));
+constexpr int step_count(int code) {
+    int n = 0;
+    while (n < 16 && PieceDeltas[code][n]) n++;
+    return n;
+}
+
+template <int code>
+inline void add_slider_moves(MoveEntry*& mp, int s) {
+    constexpr int xside = (code >> 3) ^ 1;
+    for (int i = 0; i < step_count(code); i++) {
+        const int d = PieceDeltas[code][i];
+        int t = s + d;
+        for (; BoardSq[t] == EMPTY; t += d) add(mp, make_move_word(s, t, code & 7));
+        if (colour_of(BoardSq[t]) == xside) add(mp, make_move_word(s, t, code & 7, BoardSq[t] & 7));
     }
 }
 
-inline void add_step_moves(MoveEntry*& mp, int s, int code) {
-    for (const int8_t* d = PieceDeltas[code]; *d; d++) {
-        int t = s + *d;
+template <int code>
+inline void add_step_moves(MoveEntry*& mp, int s) {
+    constexpr int xside = (code >> 3) ^ 1;
+    for (int i = 0; i < step_count(code); i++) {
+        int t = s + PieceDeltas[code][i];
         int x = BoardSq[t];
-        if (x == EMPTY || colour_of(x) == XSide) add(mp, make_move_word(s, t, code & 7, x & 7));
+        if (x == EMPTY || colour_of(x) == xside) add(mp, make_move_word(s, t, code & 7, x & 7));
     }
 }
 
 }  // namespace
 
-void gen_moves() {
-    MoveEntry* mp = PlyStack[Ply].moves;
-    int side = Side, xside = XSide;
-    int c8 = side * 8;
+namespace {
+
+// One body per colour so that the step lists are constants the compiler can unroll.
+template <int side>
+MoveEntry* gen_moves_for(MoveEntry* mp) {
+    constexpr int xside = side ^ 1;
+    constexpr int c8 = side * 8;
+    constexpr int push = PawnPush[side];
+    constexpr int pawn = c8 + PAWN;
 
     for (int s = Pieces[list_head(c8 + KING)].next; s < 120; s = Pieces[s].next)
-        add_step_moves(mp, s, c8 + KING);
-    for (int type : {QUEEN, ROOK, BISHOP}) {
-        int code = c8 + type;
-        for (int s = Pieces[list_head(code)].next; s < 120; s = Pieces[s].next)
-            add_slider_moves(mp, s, code);
-    }
+        add_step_moves<c8 + KING>(mp, s);
+    for (int s = Pieces[list_head(c8 + QUEEN)].next; s < 120; s = Pieces[s].next)
+        add_slider_moves<c8 + QUEEN>(mp, s);
+    for (int s = Pieces[list_head(c8 + ROOK)].next; s < 120; s = Pieces[s].next)
+        add_slider_moves<c8 + ROOK>(mp, s);
+    for (int s = Pieces[list_head(c8 + BISHOP)].next; s < 120; s = Pieces[s].next)
+        add_slider_moves<c8 + BISHOP>(mp, s);
     for (int s = Pieces[list_head(c8 + KNIGHT)].next; s < 120; s = Pieces[s].next)
-        add_step_moves(mp, s, c8 + KNIGHT);
+        add_step_moves<c8 + KNIGHT>(mp, s);
 
-    int pawn = c8 + PAWN;
-    int push = PawnPush[side];
     for (int s = Pieces[list_head(pawn)].next; s < 120; s = Pieces[s].next) {
         int r = RelativeRank[side][s];
         if (r >= 6) {
             if (BoardSq[s + push] == EMPTY) add_promotions(mp, s, s + push, 0);
-            for (const int8_t* d = PieceDeltas[pawn]; *d; d++) {
-                int t = s + *d;
+            for (int i = 0; i < 2; i++) {
+                int t = s + PieceDeltas[pawn][i];
                 int x = BoardSq[t];
                 if (colour_of(x) != xside) continue;
                 if (RelativeRank[side][t] == 7)
@@ -126,13 +141,21 @@ void gen_moves() {
                 add(mp, make_move_word(s, s + push, PAWN));
                 if (r == 1 && BoardSq[s + 2 * push] == EMPTY) add(mp, make_move_word(s, s + 2 * push, PAWN));
             }
-            for (const int8_t* d = PieceDeltas[pawn]; *d; d++) {
-                int x = BoardSq[s + *d];
-                if (colour_of(x) == xside) add(mp, make_move_word(s, s + *d, PAWN, x & 7));
+            for (int i = 0; i < 2; i++) {
+                int t = s + PieceDeltas[pawn][i];
+                int x = BoardSq[t];
+                if (colour_of(x) == xside) add(mp, make_move_word(s, t, PAWN, x & 7));
             }
         }
     }
+    return mp;
+}
 
+}  // namespace
+
+void gen_moves() {
+    MoveEntry* mp = PlyStack[Ply].moves;
+    mp = Side == WHITE ? gen_moves_for<WHITE>(mp) : gen_moves_for<BLACK>(mp);
     add_en_passant(mp);
     if (PlyStack[Ply].checkers == 0) add_castling(mp);
     PlyStack[Ply + 1].moves = mp;
@@ -353,8 +376,32 @@ uint64_t perft_node(int depth) {
 
     if (depth == 1) {
         if (inCheck) return uint64_t(end - begin);
+        // The same decision as is_legal, with the pin of each piece worked out
+        // once for all its moves (they stand together in the list). King moves
+        // and en passant go through is_legal itself.
+        int k = king_square(Side);
         uint64_t n = 0;
-        for (MoveEntry* m = begin; m != end; m++) n += uint64_t(is_legal(m->move));
+        int lastFrom = -1, pinStep = 0;
+        for (MoveEntry* m = begin; m != end; m++) {
+            Move move = m->move;
+            if (move_piece(move) == KING || (move & MOVE_EP)) {
+                n += uint64_t(is_legal(move));
+                continue;
+            }
+            int f = move_from(move);
+            if (f != lastFrom) {
+                lastFrom = f;
+                pinStep = 0;
+                DeltaEntry e = DeltaTable[f - k];
+                if ((e.kinds & KIND_QUEEN) && walk_reaches(f, e.step, k)) {
+                    int g = first_piece(f, -e.step);
+                    int code = BoardSq[g];
+                    if (colour_of(code) == XSide && SliderKind[code] && (DeltaTable[g - k].kinds & KindBit[code]))
+                        pinStep = e.step;
+                }
+            }
+            if (pinStep == 0 || DeltaTable[move_to(move) - k].step == pinStep) n++;
+        }
         return n;
     }
 

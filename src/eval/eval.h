@@ -37,6 +37,12 @@ extern uint32_t EvalCacheSize;            // a power of two, 0 when off
 // rule settles the score).
 int evaluate();
 
+// The last step of evaluate: the endgame score scaled by the ScaleFactor of the
+// side that is ahead, blended with the middle-game score by phase (middle game
+// alone from 11000 up, endgame alone from 6832 down), and the two low bits
+// cleared. Scores are for the side to move.
+int blend_score(int mg, int eg, int phase);
+
 // Sizes or drops the cache from UseEvalCache and EvalCacheMB; keeps the
 // entries when the size is unchanged. When memory is short the engine runs on
 // without a cache.

@@ -1,6 +1,8 @@
 #include "uci/commands.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,9 +13,19 @@
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "board/position.h"
+#include "eval/eval.h"
+#include "eval/pawns.h"
+#include "search/root.h"
+#include "search/timecontrol.h"
+#include "search/tt.h"
 #include "uci/main.h"
+#include "uci/options.h"
+#include "uci/output.h"
 
 namespace vornaxel {
+
+int UsePonder = 0;
+int UseOwnBook = 1;
 
 namespace {
 
@@ -44,7 +56,10 @@ void play_move_list(const char* p) {
         const size_t kept = length < TOKEN_SIZE - 1 ? length : TOKEN_SIZE - 1;
         std::memcpy(token, start, kept);
         token[kept] = '\0';
-        const Move move = length < TOKEN_SIZE ? parse_move(token) : 0;
+        Move move = length < TOKEN_SIZE ? parse_move(token) : 0;
+        // A move that leaves the own king in check would give a position where a
+        // king can be captured; it is refused like any other illegal move.
+        if (move && !is_legal_by_make(move)) move = 0;
         if (move) {
             make_move(move);
             Ply = 0;
@@ -119,5 +134,337 @@ void display_command() {
     std::printf("Key: %016llx\n", static_cast<unsigned long long>(HashKey));
 }
 
+namespace {
+
+// Everything the search changes in the position while it walks its lines.
+struct PositionRecord {
+    uint8_t boardArea[256];
+    PieceLink pieces[256];
+    int epSquare;
+    int castleLost;
+    int rule50;
+    int side;
+    int xside;
+    uint64_t hashKey;
+    uint64_t pawnKey;
+    uint64_t keyHistory[MAX_GAME_KEYS];
+    int gamePly;
+    int castleKingFile;
+    int kingRookFile;
+    int queenRookFile;
+};
+
+void save_position(PositionRecord& r) {
+    std::memcpy(r.boardArea, BoardArea, sizeof r.boardArea);
+    std::memcpy(r.pieces, Pieces, sizeof r.pieces);
+    r.epSquare = EpSquare;
+    r.castleLost = CastleLost;
+    r.rule50 = Rule50;
+    r.side = Side;
+    r.xside = XSide;
+    r.hashKey = HashKey;
+    r.pawnKey = PawnKey;
+    std::memcpy(r.keyHistory, KeyHistory, sizeof r.keyHistory);
+    r.gamePly = GamePly;
+    r.castleKingFile = CastleKingFile;
+    r.kingRookFile = KingRookFile;
+    r.queenRookFile = QueenRookFile;
+}
+
+void restore_position(const PositionRecord& r) {
+    std::memcpy(BoardArea, r.boardArea, sizeof r.boardArea);
+    BoardSq = BoardArea + 64;
+    std::memcpy(Pieces, r.pieces, sizeof r.pieces);
+    EpSquare = r.epSquare;
+    CastleLost = r.castleLost;
+    Rule50 = r.rule50;
+    Side = r.side;
+    XSide = r.xside;
+    HashKey = r.hashKey;
+    PawnKey = r.pawnKey;
+    std::memcpy(KeyHistory, r.keyHistory, sizeof r.keyHistory);
+    GamePly = r.gamePly;
+    CastleKingFile = r.castleKingFile;
+    KingRookFile = r.kingRookFile;
+    QueenRookFile = r.queenRookFile;
+    Ply = 0;
+}
+
+PositionRecord SearchRoot;
+
+// The number that follows a keyword and one separator; 0 when the keyword is
+// absent or no number follows. Saturates instead of overflowing.
+int keyword_number(const char* text, const char* word) {
+    const char* p = std::strstr(text, word);
+    if (!p) return 0;
+    const size_t offset = std::strlen(word) + 1;
+    if (std::strlen(p) < offset) return 0;
+    p = skip_space(p + offset);
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+') p++;
+    int64_t value = 0;
+    while (*p >= '0' && *p <= '9') {
+        if (value <= INT32_MAX) value = value * 10 + (*p - '0');
+        p++;
+    }
+    if (negative) value = -value;
+    if (value > INT32_MAX) return INT32_MAX;
+    if (value < INT32_MIN) return INT32_MIN;
+    return int(value);
+}
+
+int32_t saturate32(int64_t v) {
+    if (v > INT32_MAX) return INT32_MAX;
+    if (v < INT32_MIN) return INT32_MIN;
+    return int32_t(v);
+}
+
+bool is_file_letter(char c) { return c >= 'a' && c <= 'h'; }
+bool is_rank_digit(char c) { return c >= '1' && c <= '8'; }
+
+// Generates the root's moves and returns the first legal one, or 0.
+Move first_legal_root_move() {
+    Ply = 0;
+    PlyStack[0].moves = MoveStack;
+    PlyStack[0].checkers = find_checkers(PlyStack[0].checkerSq);
+    if (PlyStack[0].checkers) gen_evasions();
+    else gen_moves();
+    for (MoveEntry* e = PlyStack[0].moves; e < PlyStack[1].moves; e++)
+        if (is_legal(e->move)) return e->move;
+    return 0;
+}
+
+// A search stopped before its first result still answers with a move of the root.
+void ensure_best_move() {
+    if (BestMove) return;
+    PonderMove = 0;
+    BestMove = RootMoveCount > 0 ? RootMoves[0].move : first_legal_root_move();
+}
+
+}  // namespace
+
+void compute_time_budget(int T, int I, int movestogo, int ponder_option) {
+    // 64-bit intermediates: the products and sums must not overflow on absurd clocks.
+    const int64_t t = T, inc = I, m = movestogo;
+    int64_t target, max;
+    if (m == 1) {
+        target = t / 2;
+        max = std::min(t / 2, t - 500);
+    } else if (m != 0) {
+        target = t / std::min<int64_t>(m, 20);
+        max = std::min(4 * t / m, t / 3);
+    } else if (inc != 0) {
+        target = t / 30 + inc;
+        max = std::max(t / 4, inc - 100);
+    } else {
+        target = t / 40;
+        max = t / 8;
+    }
+    TargetTime = saturate32(target);
+    MaxTime = saturate32(max);
+    if (ponder_option) TargetTime = saturate32(std::min<int64_t>(int64_t(TargetTime) + TargetTime / 4, MaxTime));
+}
+
+void reset_search_state() {
+    SearchStartTime = now_ms();
+    IterationDepth = 1;
+    EasyMove = 0;
+    BestMove = 0;
+    PonderMove = 0;
+    ScoreDropped = 0;
+    MateIterations = 0;
+    NodeCount = 0;
+    PollCounter = 0;
+    SelDepth = 0;
+    RootMoveCount = 0;
+    BestLine[0] = 0;
+    BestLine[1] = 0;
+}
+
+void think(int infinite, int wtime, int btime, int winc, int binc, int movestogo, int ponder, int depth,
+           int nodes, int movetime, const Move* searchMoves) {
+    reset_search_state();
+    apply_options();
+
+    // The opening book is asked here (not for "infinite", only in the first 60
+    // half-moves, when UseOwnBook is on); a book move is played without search.
+    // There is no book yet, so it never answers.
+
+    const int T = Side == WHITE ? wtime : btime;
+    const int I = Side == WHITE ? winc : binc;
+    // A fixed depth, node count or move time without a clock: no clock rule applies.
+    if (T == 0 && I == 0 && (depth != 0 || nodes != 0 || movetime != 0)) infinite = 1;
+    compute_time_budget(T, I, movestogo, UsePonder);
+
+    InfiniteSearch = infinite ? 1 : 0;
+    DepthLimit = depth;
+    NodeLimit = nodes;
+    MoveTimeLimit = movetime;
+    SearchStatus = ponder ? Pondering : Thinking;
+    PollInterval = nodes != 0 ? std::max(1, std::min(nodes, 20000)) : 20000;
+
+    // Position learning is asked here for a timed search (not infinite, not
+    // pondering, no depth, node or time limit) when UseLearning is on; a hit is
+    // played without search. There is no learning table yet, so it never answers.
+
+    reset_root_state();
+    save_position(SearchRoot);
+    root_search(searchMoves);
+    // Also a search stopped deep in a line leaves the root exactly as it was.
+    restore_position(SearchRoot);
+    ensure_best_move();
+}
+
+void parse_searchmoves(const char* text, Move* list) {
+    int count = 0;
+    const char* p = skip_space(text);
+    while (*p) {
+        char token[10];
+        int length = 0;
+        while (*p && !std::isspace(static_cast<unsigned char>(*p)) && length < 9) token[length++] = *p++;
+        token[length] = '\0';
+        if (length < 4 || !is_file_letter(token[0]) || !is_rank_digit(token[1]) || !is_file_letter(token[2]) ||
+            !is_rank_digit(token[3]))
+            break;
+        if (count == MAX_SEARCH_MOVES) break;  // a longer list keeps its first moves
+        list[count++] = parse_move(token);
+        p = skip_space(p);
+    }
+    list[count] = 0;
+}
+
+void go_command(const char* text) {
+    static Move searchMoves[MAX_SEARCH_MOVES + 1];
+    const int infinite = std::strstr(text, "infinite") != nullptr;
+    const int ponder = std::strstr(text, "ponder") != nullptr;
+    const int wtime = keyword_number(text, "wtime");
+    const int btime = keyword_number(text, "btime");
+    const int winc = keyword_number(text, "winc");
+    const int binc = keyword_number(text, "binc");
+    const int movestogo = keyword_number(text, "movestogo");
+    const int depth = keyword_number(text, "depth");
+    const int nodes = keyword_number(text, "nodes");
+    (void)keyword_number(text, "mate");  // read, but a mate search is an ordinary search
+    const int movetime = keyword_number(text, "movetime");
+    searchMoves[0] = 0;
+    if (const char* p = std::strstr(text, "searchmoves"); p && std::strlen(p) >= 12) parse_searchmoves(p + 12, searchMoves);
+
+    think(infinite, wtime, btime, winc, binc, movestogo, ponder, depth, nodes, movetime, searchMoves);
+
+    std::printf("bestmove ");
+    print_move(BestMove);
+    if (PonderMove) {
+        std::printf("ponder ");
+        print_move(PonderMove);
+    }
+    std::printf("\n");
+}
+
+void eval_command() {
+    apply_options();
+    Ply = 0;
+    std::printf("info string static eval %d\n", evaluate());
+}
+
+// Positions of every phase, all legal; the same list, depth and fresh state each
+// run make the node count a signature of the binary.
+const char* const BenchPositions[] = {
+    // Openings.
+    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+    "r1bqkbnr/1ppp1ppp/p1n5/1B2p3/4P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 0 1",
+    "rnbqkb1r/1p2pppp/p2p1n2/8/3NP3/2N5/PPP2PPP/R1BQKB1R w KQkq - 0 1",
+    "rnbqk2r/ppp1bppp/4pn2/3p2B1/2PP4/2N5/PP2PPPP/R2QKBNR w KQkq - 4 1",
+    "rnbq1rk1/ppp1ppbp/3p1np1/8/2PPP3/2N2N2/PP3PPP/R1BQKB1R w KQ - 2 1",
+    "rnbqk1nr/ppp2ppp/4p3/3p4/1b1PP3/2N5/PPP2PPP/R1BQKBNR w KQkq - 2 1",
+    "rn1qkbnr/pp2pppp/2p5/3pPb2/3P4/8/PPP2PPP/RNBQKBNR w KQkq - 1 1",
+    "r1bqk2r/pppp1ppp/2n2n2/8/1bBPP3/5N2/PP3PPP/RNBQK2R w KQkq - 1 1",
+    // Middle games.
+    "r1b2rk1/2q1bppp/p2p1n2/npp1p3/3PP3/2P2N1P/PPB2PP1/RNBQR1K1 w - - 1 1",
+    "2rq1rk1/pp1bppbp/3p1np1/4n3/3NP3/1BN1BP2/PPPQ2PP/2KR3R w - - 9 1",
+    "r1bqrnk1/pp2bppp/2p2n2/3p2B1/3P4/2NBPN2/PPQ2PPP/R4RK1 w - - 2 1",
+    "r1bq1rk1/pppnn1bp/3p2p1/3Ppp2/2P1P3/2NN4/PP2BPPP/R1BQ1RK1 w - - 0 1",
+    "r2q1rk1/pbpn1pp1/1p2pn1p/3p4/2PP3B/P1Q1PP2/1P4PP/R3KBNR w KQ - 1 1",
+    "r2q1rk1/ppp1b1pp/1nn1bp2/4p3/1P6/P1NP1NP1/4PPBP/R1BQ1RK1 w - - 0 1",
+    "r3k1r1/ppqbnp1Q/2n1p3/3pP3/3p1P2/P1P5/2P1N1PP/R1B1KB1R w KQq - 1 1",
+    "r1bq1rk1/pp2nppp/2p5/3n4/2BP4/1Q3N2/PP1N1PPP/R3R1K1 w - - 2 1",
+    "r2qkb1r/pp2nppp/2n1p3/4Pb2/2pN4/2N1B3/PP2BPPP/R2QK2R w KQkq - 0 1",
+    "r3k2r/p1ppqpbp/b1p3p1/3nP3/2P5/1P6/PB2QPPP/RN2KB1R w KQkq - 2 1",
+    "rn3rk1/ppp2ppp/8/2b2b2/2B5/2P2N2/P4PPP/R1B2RK1 w - - 1 1",
+    "r1bqr1k1/pp3pbp/n2p1np1/2pP4/4P3/2N5/PP1NBPPP/R1BQ1RK1 w - - 8 1",
+    "r2q1rk1/pp2ppbp/6p1/n7/2BPP1b1/4BP2/P3N1PP/R2Q1RK1 w - - 1 1",
+    "rnb2rk1/p3q1pp/1ppbpn2/3p1p2/2PP4/1P3NP1/PB1NPPBP/R2Q1RK1 w - - 0 1",
+    "r2qkb1r/3b1p1p/p1nppp2/1p6/3NPP2/2N5/PPPQ2PP/2KR1B1R w kq - 0 1",
+    // Endgames.
+    "8/8/8/4k3/8/8/4P3/4K3 w - - 0 1",
+    "1K1k4/1P6/8/8/8/8/r7/2R5 w - - 0 1",
+    "4k3/8/8/3PK3/8/8/r7/4R3 b - - 0 1",
+    "8/8/4k3/8/2r5/8/8/1Q2K3 w - - 0 1",
+    "8/5pk1/6p1/3n4/8/1B4P1/5PK1/8 w - - 0 1",
+    "8/1p6/8/8/8/8/6P1/k6K w - - 0 1",
+    "8/5pk1/6p1/8/3R4/6P1/5PKP/3r4 b - - 0 1",
+    "6k1/5p2/6p1/8/7P/6P1/r4PK1/3R4 w - - 0 1",
+    "6k1/5pp1/7p/8/8/1q5P/5PP1/3Q2K1 w - - 0 1",
+    "8/4kp2/4b1p1/8/8/2B3P1/5PK1/8 w - - 0 1",
+    "8/5k2/3n2p1/8/5P2/4K3/3N4/8 b - - 0 1",
+    "8/8/8/8/4k3/8/8/2BNK3 w - - 0 1",
+    "2r3k1/5ppp/8/8/8/8/5PPP/R2R2K1 b - - 0 1",
+    "8/pp3k2/2p5/3p1p2/3P1P2/2P5/PP3K2/8 w - - 0 1",
+    "8/8/4k3/2b5/8/8/4K3/7R b - - 0 1",
+};
+const int BenchPositionCount = int(sizeof BenchPositions / sizeof BenchPositions[0]);
+
+namespace {
+constexpr int BENCH_DEPTH = 6;
+
+// Empties every table a search reads, so that the count does not depend on
+// what was searched before.
+void fresh_search_state() {
+    for (int i = 0; i < OptionCount; i++) std::strcpy(OptionTable[i].value, OptionTable[i].defaultValue);
+    apply_options();
+    tt_clear();
+    if (EvalCacheEntries) std::memset(EvalCacheEntries, 0, size_t(EvalCacheSize) * sizeof(EvalCacheEntry));
+    if (PawnTable) std::memset(PawnTable, 0, size_t(PawnTableSize) * sizeof(PawnEntry));
+    std::memset(PlyStack, 0, sizeof PlyStack);
+    clear_history();
+    SearchGeneration = 0;
+}
+}  // namespace
+
+void bench_command() {
+    static char savedValues[MAX_OPTIONS][sizeof OptionTable[0].value];
+    for (int i = 0; i < OptionCount; i++) std::memcpy(savedValues[i], OptionTable[i].value, sizeof savedValues[i]);
+    static PositionRecord savedPosition;
+    save_position(savedPosition);
+    const int savedChess960 = Chess960Mode;
+
+    InfoOutputOff = true;
+    InputPollOff = true;
+    static const Move noSearchMoves[1] = {0};
+    uint64_t totalNodes = 0;
+    int64_t totalTime = 0;
+    char text[8];
+    for (int i = 0; i < BenchPositionCount; i++) {
+        fresh_search_state();
+        set_fen(BenchPositions[i]);
+        SearchGeneration = 0;
+        const int32_t start = now_ms();
+        think(1, 0, 0, 0, 0, 0, 0, BENCH_DEPTH, 0, 0, noSearchMoves);
+        totalTime += int32_t(uint32_t(now_ms()) - uint32_t(start));
+        totalNodes += NodeCount;
+        std::printf("Position %2d/%d: %s nodes %llu\n", i + 1, BenchPositionCount, move_to_text(BestMove, text),
+                    static_cast<unsigned long long>(NodeCount));
+    }
+    InfoOutputOff = false;
+    InputPollOff = false;
+
+    for (int i = 0; i < OptionCount; i++) std::memcpy(OptionTable[i].value, savedValues[i], sizeof savedValues[i]);
+    restore_position(savedPosition);
+    Chess960Mode = savedChess960;
+    reset_root_state();
+
+    const uint64_t nps = totalTime > 0 ? totalNodes * 1000 / uint64_t(totalTime) : 0;
+    std::printf("\nNodes searched: %llu\n", static_cast<unsigned long long>(totalNodes));
+    std::printf("Nodes/second: %llu\n", static_cast<unsigned long long>(nps));
+}
 
 }  // namespace vornaxel

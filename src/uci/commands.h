@@ -1,12 +1,33 @@
 // Handlers of the commands that act on the position and the search.
 #pragma once
+#include "board/board.h"
 
 namespace vornaxel {
 
+extern int UsePonder;   // option "Ponder": a longer target time
+extern int UseOwnBook;  // option "OwnBook"
+
+constexpr int MAX_SEARCH_MOVES = 513;
+
 void set_position(const char* text);
 
-// Tester commands: leaf counts, a board diagram, the static evaluation.
+void go_command(const char* text);
+void parse_searchmoves(const char* text, Move* list);  // list of MAX_SEARCH_MOVES + 1 words
+void reset_search_state();
+// Sets TargetTime and MaxTime from the own clock T, increment I and movestogo;
+// a true "Ponder" option lengthens the target.
+void compute_time_budget(int T, int I, int movestogo, int ponder_option);
+void think(int infinite, int wtime, int btime, int winc, int binc, int movestogo, int ponder, int depth,
+           int nodes, int movetime, const Move* searchMoves);
+
+// Tester commands: leaf counts, a board diagram, the static evaluation, a fixed search benchmark.
 void perft_command(const char* text);
 void display_command();
+void eval_command();
+void bench_command();
+
+// The positions that bench searches.
+extern const char* const BenchPositions[];
+extern const int BenchPositionCount;
 
 }  // namespace vornaxel

@@ -9,6 +9,8 @@
 #include "board/tables.h"
 #include "eval/evaltables.h"
 #include "eval/kpk.h"
+#include "eval/pawns.h"
+#include "search/tt.h"
 #include "uci/commands.h"
 #include "uci/console.h"
 #include "uci/options.h"
@@ -38,7 +40,8 @@ void init_tables() {
     mirror_psq();
     init_delta_table();
     init_distance();
-    // Transposition table (32 MB) and the 4 MB pawn table are allocated here.
+    tt_resize(32);
+    pawn_table_alloc();
     init_eval_tables();
     register_all_options();
     TablesBuilt = true;
@@ -56,8 +59,9 @@ void engine_init() {
 }
 
 void engine_quit() {
-    // Release order: transposition table, pawn table, book; then learn.bin is
-    // written, but only when it was loaded at start-up.
+    tt_free();
+    pawn_table_free();
+    // The book is closed here; learn.bin is written only when it was loaded at start-up.
     (void)LearningLoaded;
     std::exit(0);
 }
@@ -76,7 +80,6 @@ void ignore(const char*) {}
 void uci(const char*) { print_uci_header(); }
 void isready(const char*) { std::printf("readyok\n"); }
 void quit(const char*) { engine_quit(); }
-void go(const char*) {}
 
 // Order matters: prefixes decide, so "ucinewgame" is tested before "uci".
 constexpr Command Commands[] = {
@@ -85,16 +88,20 @@ constexpr Command Commands[] = {
     {"isready", 7, isready},
     {"position", 8, set_position},
     {"quit", 4, quit},
-    {"go", 2, go},
+    {"go", 2, go_command},
     {"setoption name", 14, set_option},
 };
 
 // Commands for testers, which GUIs never send: matched as whole words, after the
 // protocol's own commands so that none of those changes meaning.
 void display(const char*) { display_command(); }
+void eval(const char*) { eval_command(); }
+void bench(const char*) { bench_command(); }
 constexpr Command TesterCommands[] = {
     {"perft", 5, perft_command},
     {"d", 1, display},
+    {"eval", 4, eval},
+    {"bench", 5, bench},
 };
 
 bool word_ends(char c) { return c == '\0' || c == ' ' || c == '\t' || c == '\n' || c == '\r'; }

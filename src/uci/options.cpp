@@ -7,6 +7,13 @@
 #include <cstring>
 
 #include "board/notation.h"
+#include "eval/eval.h"
+#include "search/qsearch.h"
+#include "search/root.h"
+#include "search/search.h"
+#include "search/tt.h"
+#include "uci/commands.h"
+#include "uci/output.h"
 #include "uci/main.h"
 
 namespace vornaxel {
@@ -148,9 +155,49 @@ void set_option(const char* text) {
     cut_at_newline(o->value);
 }
 
+namespace {
+
+// Spin values are passed on unchecked; these bounds only keep absurd ones from
+// overflowing the arithmetic that uses them.
+int bounded(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
+
+// Option percentages as weights: 100 % is 128.
+int weight(const char* name) { return int(bounded(option_int(name), -1000000, 1000000) * 128LL / 100); }
+
+}  // namespace
+
 void apply_options() {
-    // Steps of the evaluation, search, book and learning join here as those parts exist.
-    Chess960Mode = option_is_true("UCI_Chess960") ? 1 : 0;
+    const int own = weight("Cowardice"), opponent = weight("Aggressiveness");
+    if (option_is_true("UCI_AnalyseMode")) {
+        KingSafetyWeight[WHITE] = KingSafetyWeight[BLACK] = (own + opponent) / 2;
+    } else {
+        KingSafetyWeight[Side] = own;
+        KingSafetyWeight[XSide] = opponent;
+    }
+    PassedPawnWeight = weight("Passed pawns");
+    PawnStructureWeight = weight("Pawn structure");
+    MobilityMgWeight = weight("Mobility (middle game)");
+    MobilityEgWeight = weight("Mobility (endgame)");
+    SpaceWeight = weight("Space");
+    DevelopmentWeight = weight("Development");
+
+    UseEvalCache = option_is_true("Static evaluation cache");
+    EvalCacheMB = bounded(option_int("Static evaluation cache size"), -1, 1024);
+    UseStaticNullPruning = option_is_true("Static null move pruning");
+    StaticPruningDepth = bounded(option_int("Static pruning depth"), -1000, 1000);
+    QSearchCheckPlies = bounded(option_int("Checks in quiescence search"), -1000, 1000);
+    UseLearning = option_is_true("Position learning");
+    // "Clear position learning" empties the learning table here.
+
+    UsePonder = option_is_true("Ponder");
+    Chess960Mode = option_is_true("UCI_Chess960");
+    ShowCurrLine = option_is_true("UCI_ShowCurrLine");
+    UseOwnBook = option_is_true("OwnBook");
+    MultiPVLines = option_int("MultiPV");
+
+    tt_resize(option_int("Hash"));
+    if (take_button("Clear Hash")) tt_clear();
+    eval_cache_resize();
 }
 
 }  // namespace vornaxel

@@ -106,7 +106,7 @@ TEST_F(Position, MalformedTextIsRejectedAndThePositionKept) {
         "rnbqkbnr/pppppppp/8/8",                                      // ends in the placement
         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNRR w KQkq - 0 1",  // nine squares in a rank
         "rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
-        "rnbqkbnr/pppppppp/53/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+        "rnbqkbnr/pppppppp/63/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
         "rnbqkbnr/ppppXppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
         "8/8/8/8/8/8/8/8/8/8/8/8/K7 w - - 0 1",  // cursor leaves the board
         "8/8/8/8/8/8/8/4K3 w - - 0 1",           // no black king

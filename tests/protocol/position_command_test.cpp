@@ -67,6 +67,12 @@ TEST(PositionCommand, ReportsEveryIllegalToken) {
     EXPECT_NE(out.find("Fen: rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 1"), std::string::npos);
 }
 
+TEST(PositionCommand, MoveIntoCheckIsRefused) {
+    std::string out = run({"position fen 4k3/4r3/8/8/8/8/8/4K3 w - - 0 1 moves e1e2 e1d1", "d"});
+    EXPECT_EQ(out.substr(0, out.find(" +")), "Illegal move: e1e2\n");
+    EXPECT_NE(out.find("Fen: 4k3/4r3/8/8/8/8/8/3K4 b - - 1 1"), std::string::npos);
+}
+
 TEST(PositionCommand, MalformedFenPrintsError) {
     std::string out = run({"position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq - 0 1", "isready"});
     EXPECT_EQ(out, "Error!\nreadyok\n");

@@ -1,0 +1,267 @@
+#include "search/qsearch.h"
+
+#include "board/attacks.h"
+#include "board/makemove.h"
+#include "board/movegen.h"
+#include "board/tables.h"
+#include "eval/eval.h"
+#include "eval/evaltables.h"
+#include "search/ordering.h"
+#include "search/timecontrol.h"
+#include "search/tt.h"
+#include "uci/output.h"
+
+namespace vornaxel {
+
+int QNodeCount;
+int QSearchCheckPlies = 3;
+
+void node_setup() {
+    NodeCount++;
+    if (++PollCounter >= PollInterval) {
+        poll_input();
+        periodic_check();
+        PollCounter = 0;
+    }
+    PlyRecord& r = PlyStack[Ply];
+    r.goodRecapture = 0;
+    r.pv[Ply] = 0;
+    r.reduced = 0;
+    if (!r.evalDone) {
+        r.kingSafety[0] = r.kingSafety[1] = 0;
+        r.passedPawns[0] = r.passedPawns[1] = 0;
+    }
+    PlyStack[Ply + 1].pv[Ply + 1] = 0;
+    PlyRecord& grandchild = PlyStack[Ply + 2];
+    grandchild.killer1 = grandchild.killer2 = grandchild.mateKiller = 0;
+
+    if (Ply == 0) {
+        r.checkers = find_checkers(r.checkerSq);
+        return;
+    }
+    const Move last = PlyStack[Ply - 1].move;
+    if (last == 0) r.checkers = 0;
+    else if (last & (MOVE_EP | MOVE_CASTLE | MOVE_PROMO_MASK)) r.checkers = find_checkers(r.checkerSq);
+    else r.checkers = checks_after_move(r.checkerSq);
+}
+
+namespace {
+
+// A position seen before with the same side to move, inside the fifty-move window.
+bool is_repetition() {
+    const int limit = GamePly < Rule50 ? GamePly : Rule50;
+    for (int i = 2; i < limit; i += 2)
+        if (KeyHistory[GamePly - i] == HashKey) return true;
+    return false;
+}
+
+}  // namespace
+
+int is_draw(int kind) {
+    const PlyRecord& r = PlyStack[Ply];
+    const int w = r.material[WHITE], b = r.material[BLACK];
+    const int pw = r.pawnCount[WHITE], pb = r.pawnCount[BLACK];
+    switch (kind) {
+        case 5:
+            return 1;
+        case 4:
+            if (!in_check(Side)) return 1;
+            if (w != 0 && pw != 0) return is_repetition();
+            if (w != 0) return is_draw(2);
+            return is_draw(3);
+        case 3:
+            if (b == 0) return 1;
+            return is_draw(2);
+        case 2:
+            if (pb != 0) return is_repetition();
+            return is_draw(1);
+        default:
+            if (w + b < 1292) return 1;
+            return is_repetition();
+    }
+}
+
+bool node_is_draw() {
+    const PlyRecord& r = PlyStack[Ply];
+    if (Rule50 > 100) return is_draw(5);
+    if (Rule50 == 100) return is_draw(4);
+    if (r.material[WHITE] == 0) return is_draw(3);
+    if (r.pawnCount[WHITE] + r.pawnCount[BLACK] > 0) return is_repetition();
+    return is_draw(1);
+}
+
+void update_pv(Move move) {
+    PlyRecord& r = PlyStack[Ply];
+    const PlyRecord& child = PlyStack[Ply + 1];
+    int i = Ply + 1;
+    for (; i < MAX_PLY && child.pv[i]; i++) r.pv[i] = child.pv[i];
+    if (i < MAX_PLY) r.pv[i] = 0;
+    r.pv[Ply] = move;
+}
+
+bool move_gives_check(Move move) {
+    const int from = move_from(move), to = move_to(move);
+    const int king = king_square(XSide);
+    const int code = BoardSq[from];
+    const DeltaEntry direct = DeltaTable[to - king];
+    if (direct.kinds & KindBit[code]) {
+        if (!SliderKind[code]) return true;
+        int p = to + direct.step;
+        while (p != king && (BoardSq[p] == EMPTY || p == from)) p += direct.step;
+        if (p == king) return true;
+    }
+    const DeltaEntry line = DeltaTable[from - king];
+    if (!(line.kinds & KIND_QUEEN)) return false;
+    if ((DeltaTable[to - king].kinds & KIND_QUEEN) && DeltaTable[to - king].step == line.step)
+        return false;  // the piece stays on the line and keeps blocking it
+    int p = from + line.step;
+    while (BoardSq[p] == EMPTY) p += line.step;
+    if (p != king) return false;
+    p = from - line.step;
+    while (BoardSq[p] == EMPTY) p -= line.step;
+    const int behind = BoardSq[p];
+    return colour_of(behind) == Side && SliderKind[behind] && (DeltaTable[p - king].kinds & KindBit[behind]);
+}
+
+namespace {
+
+// The material the move wins, plus its piece-square change, on top of the static score.
+int futility_estimate(Move m, int static_eval) {
+    const int from = move_from(m), to = move_to(m);
+    const int mover = BoardSq[from];
+    int est = static_eval;
+    if (const int captured = move_captured(m)) {
+        const int cc = piece_code(XSide, captured);
+        est += PieceValue[cc] + Psq[cc][to];
+    }
+    int arriving = mover;
+    if (const int promo = move_promo(m)) {
+        arriving = piece_code(Side, promo);
+        est += PieceValue[arriving] - 256;
+    }
+    return est - Psq[mover][from] + Psq[arriving][to];
+}
+
+int futility_margin() {
+    const PlyRecord& r = PlyStack[Ply];
+    const int total = r.material[WHITE] + r.material[BLACK];
+    if (total > 6752) return 100;
+    return (r.material[WHITE] <= 256 || r.material[BLACK] <= 256) ? 2544 : 200;
+}
+
+bool previous_move_promoted() { return Ply > 0 && (PlyStack[Ply - 1].move & MOVE_PROMO_MASK); }
+
+}  // namespace
+
+int qsearch(int alpha, int beta, int depth, int followPV, int ttPlyLimit) {
+    PlyRecord& r = PlyStack[Ply];
+    r.pv[Ply] = 0;
+    if (SearchStatus == Stop) return 0;
+    if (Ply > SelDepth) SelDepth = Ply;
+    if (alpha > SCORE_MATE - 1 - Ply) return alpha;
+    QNodeCount++;
+    if (Ply >= MAX_SEARCH_PLY) return evaluate();
+    if (node_is_draw()) return 0;
+
+    const int alpha_at_entry = alpha;
+    const bool probing =
+        Ply <= ttPlyLimit && QNodeCount <= 399 && depth > -ONE_PLY * QSearchCheckPlies && alpha < 1664;
+    Move table_move = 0;
+    if (probing) {
+        TTHit hit;
+        if (tt_probe(hit)) {
+            if (tt_window_closes(hit, 0, alpha, beta)) {
+                r.move = hit.move;
+                return alpha;
+            }
+            table_move = hit.move;
+        }
+    }
+    Move hash_move = followPV ? PlyStack[0].pv[Ply] : 0;
+    if (!hash_move) hash_move = table_move;
+
+    node_setup();
+    if (!r.evalDone) {
+        r.staticEval = evaluate();
+        r.evalDone = 1;
+    }
+
+    const bool in_check = r.checkers != 0;
+    int child_limit = ttPlyLimit;
+    int best;
+    if (!in_check) {
+        if (r.staticEval >= beta) return r.staticEval;
+        if (r.staticEval > alpha) alpha = r.staticEval;
+        gen_captures();
+        best = r.staticEval;
+    } else {
+        gen_evasions();
+        if (r.evasionCount == 0) return Ply - SCORE_MATE;
+        if (r.evasionCount == 1) child_limit = ttPlyLimit + 2;
+        best = -SCORE_INFINITE;
+    }
+    r.pickIndex = 0;
+    if (in_check) score_moves(hash_move);
+    else score_captures(hash_move);
+
+    const int margin = futility_margin();
+    int searched = 0;
+    for (Move m; (m = pick_next_move()) != 0;) {
+        const int est = futility_estimate(m, r.staticEval);
+        if (est < alpha - margin && !(m & MOVE_PROMO_MASK) && !previous_move_promoted() &&
+            r.material[Side] != 0 && r.staticEval > -5088 &&
+            !(probing && alpha < 1664 && move_gives_check(m)))
+            continue;
+        if (!in_check) {
+            if (!is_legal(m)) continue;
+            const int mover_value = PieceValue[BoardSq[move_from(m)]];
+            const int captured_value = move_captured(m) ? PieceValue[piece_code(XSide, move_captured(m))] : 0;
+            if (mover_value > captured_value && see(move_from(m), move_to(m)) < 0) continue;
+        }
+        searched++;
+        make_move(m);
+        const int score = -qsearch(-beta, -alpha, depth - ONE_PLY, searched == 1 ? followPV : 0, child_limit);
+        unmake_move(m);
+        if (score > best) {
+            best = score;
+            if (score > alpha) {
+                alpha = score;
+                update_pv(m);
+                if (alpha >= beta) break;
+            }
+        }
+    }
+    if (!probing) return alpha;
+
+    if (alpha < beta && alpha < 1664 && !in_check) {
+        gen_checks();
+        score_moves(hash_move);
+        searched = 0;
+        for (Move m; (m = pick_next_move()) != 0;) {
+            if (!is_legal(m) || see(move_from(m), move_to(m)) != 0) continue;
+            searched++;
+            make_move(m);
+            const int score =
+                -qsearch(-beta, -alpha, depth - ONE_PLY, searched == 1 ? followPV : 0, child_limit);
+            unmake_move(m);
+            if (score > best) {
+                best = score;
+                if (score > alpha) {
+                    alpha = score;
+                    update_pv(m);
+                }
+            }
+            if (score >= beta) break;
+        }
+    }
+
+    // A stopped search returns meaningless scores: they must not outlive it.
+    if (SearchStatus != Stop) {
+        if (best >= beta) tt_store(best, 0, r.pv[Ply], BOUND_LOWER, 0);
+        else if (alpha != alpha_at_entry) tt_store(best, 0, r.pv[Ply], BOUND_EXACT, 0);
+        else tt_store(best, 0, 0, BOUND_UPPER, 0);
+    }
+    return alpha;
+}
+
+}  // namespace vornaxel

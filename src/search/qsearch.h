@@ -1,0 +1,36 @@
+// Scores, depths, the node bookkeeping shared by all searches, the draw test and
+// the quiescence search.
+#pragma once
+#include <cstdint>
+
+#include "board/board.h"
+
+namespace vornaxel {
+
+constexpr int SCORE_INFINITE = 30001;
+constexpr int SCORE_MATE = 30000;
+constexpr int ONE_PLY = 60;
+constexpr int MAX_SEARCH_PLY = 60;
+
+extern int QNodeCount;
+extern int QSearchCheckPlies;  // option "Checks in quiescence search"
+
+// Counts the node, polls input every PollInterval nodes, clears the per-node
+// fields and finds the checkers of the current ply.
+void node_setup();
+
+// kind: what the caller already knows (5: Rule50 > 100, 4: = 100, 3: White has
+// no material, 2: White has no pawn, 1: no pawn at all).
+int is_draw(int kind);
+// The draw test of a node: chooses the kind from Rule50 and the material.
+bool node_is_draw();
+
+void update_pv(Move move);
+
+// Before the move is made: does it check the enemy king, directly from its
+// to-square or by uncovering a line of one of our sliders?
+bool move_gives_check(Move move);
+
+int qsearch(int alpha, int beta, int depth, int followPV, int ttPlyLimit);
+
+}  // namespace vornaxel

@@ -1,0 +1,216 @@
+#include "search/root.h"
+
+#include <cstring>
+
+#include "board/attacks.h"
+#include "board/makemove.h"
+#include "board/movegen.h"
+#include "board/position.h"
+#include "search/ordering.h"
+#include "search/qsearch.h"
+#include "search/search.h"
+#include "search/timecontrol.h"
+#include "search/tt.h"
+#include "uci/output.h"
+
+namespace vornaxel {
+
+RootMove RootMoves[MAX_ROOT_MOVES];
+int RootMoveCount;
+int IterationDepth;
+int CurrMoveNumber;
+Move EasyMove;
+int ScoreDropped;
+int ResearchingRoot;
+int MateIterations;
+Move BestLine[64];
+Move BestMove;
+Move PonderMove;
+int MultiPVLines = 1;
+
+namespace {
+
+// The comparators say whether a goes before b.
+bool cmp_root_first(const RootMove& a, const RootMove& b) {
+    if (a.move == BestLine[0]) return true;
+    if (b.move == BestLine[0]) return false;
+    return a.quietScore > b.quietScore;
+}
+
+bool cmp_root_nodes(const RootMove& a, const RootMove& b) {
+    if (a.move == BestLine[0]) return true;
+    if (b.move == BestLine[0]) return false;
+    return a.iterNodes > b.iterNodes;
+}
+
+bool cmp_root_multipv(const RootMove& a, const RootMove& b) {
+    if (b.depth < a.depth && a.rootBound == BOUND_EXACT) return true;
+    if (b.depth > a.depth && b.rootBound == BOUND_EXACT) return false;
+    if (a.score != b.score) return a.score > b.score;
+    return a.iterNodes > b.iterNodes;
+}
+
+// A stable insertion sort: it needs nothing of the comparator but an answer,
+// and the lists are short.
+void sort_entries(RootMove* list, int count, bool (*goes_first)(const RootMove&, const RootMove&)) {
+    for (int i = 1; i < count; i++) {
+        RootMove x = list[i];
+        int j = i;
+        for (; j > 0 && goes_first(x, list[j - 1]); j--) list[j] = list[j - 1];
+        list[j] = x;
+    }
+}
+
+void build_root_move(Move move) {
+    if (RootMoveCount >= MAX_ROOT_MOVES) return;
+    // In check the list to choose from may hold moves that do not answer the check
+    // (searchmoves are matched against all pseudo-legal moves): test by making them.
+    const bool legal = PlyStack[0].checkers ? is_legal_by_make(move) : is_legal(move);
+    if (!legal) return;
+    RootMove& e = RootMoves[RootMoveCount];
+    std::memset(&e, 0, sizeof e);
+    e.move = move;
+    make_move(move);
+    e.quietScore = -qsearch(-SCORE_INFINITE, SCORE_INFINITE, 0, 0, 0);
+    e.score = -SCORE_INFINITE;
+    e.rootBound = BOUND_UPPER;
+    e.rootPv[0] = move;
+    unmake_move(move);
+    RootMoveCount++;
+}
+
+Move find_easy_move() {
+    if (RootMoveCount == 0) return 0;
+    const int threshold = RootMoves[0].quietScore - 256;
+    for (int i = 1; i < RootMoveCount; i++)
+        if (RootMoves[i].quietScore >= threshold) return 0;
+    return RootMoves[0].move;
+}
+
+void sort_root_moves(int iteration) {
+    if (iteration <= 2) sort_entries(RootMoves, RootMoveCount, cmp_root_first);
+    else if (MultiPVLines == 1 || RootMoveCount == 1) sort_entries(RootMoves, RootMoveCount, cmp_root_nodes);
+    else sort_entries(RootMoves, RootMoveCount, cmp_root_multipv);
+    CurrMoveNumber = 0;
+    BestLine[0] = RootMoveCount ? RootMoves[0].move : 0;
+    BestLine[1] = 0;
+}
+
+void save_best_line() {
+    int i = 0;
+    for (; i < 63 && PlyStack[0].pv[i]; i++) BestLine[i] = PlyStack[0].pv[i];
+    BestLine[i] = 0;
+    BestMove = BestLine[0];
+    PonderMove = BestLine[0] ? BestLine[1] : 0;
+}
+
+// The lines are printed from a sorted copy, so that the move loop keeps walking
+// the order fixed at the start of the iteration.
+void print_multipv() {
+    static RootMove sorted[MAX_ROOT_MOVES];
+    std::memcpy(sorted, RootMoves, sizeof(RootMove) * size_t(RootMoveCount));
+    sort_entries(sorted, RootMoveCount, cmp_root_multipv);
+    const int lines = RootMoveCount < MultiPVLines ? RootMoveCount : MultiPVLines;
+    for (int i = 0; i < lines; i++) print_pv_line(sorted[i].rootPv, sorted[i].depth, sorted[i].score, i + 1);
+}
+
+void copy_root_pv(RootMove& e, Move m) {
+    e.rootPv[0] = m;
+    int i = 1;
+    for (; i < MAX_PLY && PlyStack[1].pv[i]; i++) e.rootPv[i] = PlyStack[1].pv[i];
+    e.rootPv[i] = 0;
+}
+
+}  // namespace
+
+void root_search(const Move* searchMoves) {
+    int prev_best = -SCORE_INFINITE;
+    reset_root_state();
+    node_setup();
+    if (PlyStack[0].checkers) gen_evasions();
+    else gen_moves();
+    score_moves(0);
+
+    RootMoveCount = 0;
+    if (searchMoves && searchMoves[0]) {
+        for (const Move* m = searchMoves; *m; m++) build_root_move(*m);
+    } else {
+        // build_root_move makes moves, so the list it picks from is walked first.
+        static Move candidates[MAX_ROOT_MOVES];
+        int n = 0;
+        for (Move m; (m = pick_next_move()) != 0 && n < MAX_ROOT_MOVES;) candidates[n++] = m;
+        for (int i = 0; i < n; i++) build_root_move(candidates[i]);
+    }
+
+    for (;;) {
+        IterationDepth++;
+        ScoreDropped = 0;
+        if (IterationDepth <= 60) print_iteration_line(IterationDepth);
+        int alpha = -SCORE_INFINITE;
+        int iter_best = -SCORE_INFINITE;
+        node_setup();
+        sort_root_moves(IterationDepth);
+        if (IterationDepth == 2) EasyMove = find_easy_move();
+
+        while (CurrMoveNumber < RootMoveCount) {
+            RootMove& e = RootMoves[CurrMoveNumber];
+            const Move m = e.move;
+            CurrMoveNumber++;
+            if (m == 0) break;
+            if (!is_legal(m)) continue;
+            if (now_ms() - SearchStartTime > 1000) print_current_move(m, CurrMoveNumber);
+
+            const uint64_t nodes_before = NodeCount;
+            make_move(m);
+            const int ext = extension_for_move(m, 0, 0);
+            const int d = IterationDepth * ONE_PLY - ONE_PLY + ext;
+            int score;
+            if (CurrMoveNumber > MultiPVLines) {
+                ResearchingRoot = 0;
+                score = -search(-alpha - 1, -alpha, d, 0, 1);
+                if (score > alpha && SearchStatus != Stop) {
+                    ResearchingRoot = 1;
+                    score = -search(-SCORE_INFINITE, -alpha, d, 0, 1);
+                }
+            } else {
+                ResearchingRoot = 0;
+                alpha = -SCORE_INFINITE;
+                score = -search(-SCORE_INFINITE, SCORE_INFINITE, d, CurrMoveNumber == 1 ? 1 : 0, 1);
+                ScoreDropped = score <= prev_best - 40 ? 1 : 0;
+            }
+            unmake_move(m);
+            const uint64_t spent = NodeCount - nodes_before;
+            e.iterNodes = spent;
+            e.totalNodes += spent;
+            if (SearchStatus == Stop) return;
+
+            copy_root_pv(e, m);
+            if (score > alpha) {
+                e.score = score;
+                e.rootBound = BOUND_EXACT;
+                e.depth = IterationDepth;
+                alpha = score;
+                if (score > iter_best) {
+                    iter_best = score;
+                    update_pv(m);
+                    save_best_line();
+                    if (score > prev_best - 20) ScoreDropped = 0;
+                }
+                if (MultiPVLines == 1) print_pv_line(BestLine, IterationDepth, score, 1);
+                else print_multipv();
+            } else {
+                e.score = -SCORE_INFINITE;
+                e.rootBound = BOUND_UPPER;
+                e.depth = IterationDepth;
+            }
+        }
+        if (SearchStatus == Stop) return;
+        if (iteration_end_check(iter_best)) return;
+        prev_best = iter_best;
+        if (DepthLimit != 0 && IterationDepth >= DepthLimit) return;
+        // With "Position learning" on, the iteration's result is stored here.
+        if (SearchStatus == Stop) return;
+    }
+}
+
+}  // namespace vornaxel

@@ -1,0 +1,36 @@
+// The clock, the search status, input polling during a search and the stop rules.
+#pragma once
+#include <cstdint>
+
+namespace vornaxel {
+
+enum : int32_t { Thinking = 1, Pondering = 2, PonderHit = 3, Stop = 4 };
+extern int32_t SearchStatus;
+
+extern int32_t SearchStartTime;
+extern int32_t TargetTime;
+extern int32_t MaxTime;
+extern int32_t InfiniteSearch;
+extern int32_t DepthLimit;
+extern int32_t NodeLimit;
+extern int32_t MoveTimeLimit;
+extern int32_t PollInterval;
+extern int32_t PollCounter;
+
+// Set while a tester command searches on its own: input is left for the command loop.
+extern bool InputPollOff;
+
+// Milliseconds of a monotonic clock, wrapping in 32 bits; only differences are used.
+int32_t now_ms();
+
+// Non-zero when a read of standard input would not block (input or its end).
+int input_available();
+
+void poll_input();
+void periodic_check();
+void on_ponderhit();
+
+// After every completed iteration: true when the search must end now.
+bool iteration_end_check(int score);
+
+}  // namespace vornaxel

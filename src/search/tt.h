@@ -1,0 +1,46 @@
+// The transposition table: four 16-byte slots a bucket, addressed by the low bits of HashKey.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "board/board.h"
+
+namespace vornaxel {
+
+constexpr int BOUND_LOWER = 1;
+constexpr int BOUND_UPPER = 2;
+constexpr int BOUND_EXACT = 3;
+
+// info: bits 0-16 move (to, from, promotion), 19-20 bound, 21 mate threat, 22-29 generation.
+struct TransEntry {
+    uint64_t key;
+    uint32_t info;
+    int16_t score;
+    int16_t depth;
+};
+static_assert(sizeof(TransEntry) == 16);
+
+extern TransEntry* TTEntries;
+extern size_t TTBucketCount;
+
+// What a probe found in the slot of the current HashKey.
+struct TTHit {
+    int score;
+    int depth;
+    int bound;
+    Move move;  // low 17 bits only
+    int mateThreat;
+};
+
+void tt_resize(int megabytes);
+void tt_clear();
+void tt_free();
+bool tt_probe(TTHit& hit);
+void tt_store(int score, int depth, Move move, int bound, int mateThreat);
+
+// Narrows [alpha, beta] by the slot's bounds when its depth reaches min_depth;
+// only a null-window node keeps the narrowed window. True when the window is
+// closed: the node then records hit.move and returns alpha.
+bool tt_window_closes(const TTHit& hit, int min_depth, int& alpha, int& beta);
+
+}  // namespace vornaxel

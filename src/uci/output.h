@@ -1,0 +1,23 @@
+// The text of the search output.
+#pragma once
+#include <cstdint>
+
+#include "board/board.h"
+
+namespace vornaxel {
+
+extern int SelDepth;
+extern int LastPrintedScore;
+extern int32_t LastInfoTime;
+extern int ShowCurrLine;  // option "UCI_ShowCurrLine"
+// Set while a tester command runs searches of its own: no "info" lines then.
+extern bool InfoOutputOff;
+
+void print_move(Move move);  // the move's text and one blank
+void print_pv_line(const Move* pv, int depth, int score, int multipv);
+void print_node_info(int32_t elapsed);  // at most once a second, with the current line
+void print_current_line();
+void print_iteration_line(int depth);
+void print_current_move(Move move, int number);
+
+}  // namespace vornaxel

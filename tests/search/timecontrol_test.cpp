@@ -1,0 +1,371 @@
+#include "search/timecontrol.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "board/board.h"
+#include "board/position.h"
+#include "search/root.h"
+#include "uci/commands.h"
+#include "uci/main.h"
+#include "uci/output.h"
+
+namespace vornaxel {
+namespace {
+
+constexpr Move E2E4 = make_move_word(0x14, 0x34, PAWN);
+constexpr Move E7E5 = make_move_word(0x64, 0x44, PAWN);
+constexpr Move G1F3 = make_move_word(0x06, 0x25, KNIGHT);
+
+// A search under way: the clock read elapsed_ms ago, the second iteration running.
+class TimeRules : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { init_tables(); }
+    void SetUp() override {
+        InputPollOff = true;
+        InfoOutputOff = false;
+        SearchStatus = Thinking;
+        InfiniteSearch = 0;
+        NodeLimit = 0;
+        MoveTimeLimit = 0;
+        DepthLimit = 0;
+        TargetTime = 100000;
+        MaxTime = 100000;
+        IterationDepth = 2;
+        CurrMoveNumber = 2;
+        ResearchingRoot = 0;
+        RootMoveCount = 20;
+        MateIterations = 0;
+        ScoreDropped = 0;
+        EasyMove = 0;
+        BestLine[0] = E2E4;
+        BestLine[1] = 0;
+        NodeCount = 0;
+        RootMoves[0].totalNodes = 0;
+        SelDepth = 0;
+        started_ago(0);
+    }
+    void TearDown() override { InputPollOff = false; }
+    static void started_ago(int ms) { SearchStartTime = int32_t(uint32_t(now_ms()) - uint32_t(ms)); }
+};
+
+TEST(TimeBudget, TableOfClocks) {
+    struct Case {
+        int T, I, movestogo, ponder;
+        int target, max;
+    };
+    const Case cases[] = {
+        {60000, 0, 0, 0, 1500, 7500},      // T / 40, T / 8
+        {60000, 2000, 0, 0, 4000, 15000},  // T / 30 + I, max(T / 4, I - 100)
+        {1000, 2000, 0, 0, 2033, 1900},    // the increment dominates the maximum
+        {60000, 0, 1, 0, 30000, 30000},    // the last move before the control
+        {800, 0, 1, 0, 400, 300},          // T - 500 is below T / 2
+        {60000, 0, 40, 0, 3000, 6000},     // T / min(M, 20), min(4T / M, T / 3)
+        {60000, 0, 5, 0, 12000, 20000},    // T / 3 is the smaller maximum
+        {60000, 0, 0, 1, 1875, 7500},      // "Ponder": a quarter more, up to the maximum
+        {800, 0, 1, 1, 300, 300},          // ... but never beyond it
+        {0, 0, 0, 0, 0, 0},                // "go" alone
+    };
+    for (const Case& c : cases) {
+        compute_time_budget(c.T, c.I, c.movestogo, c.ponder);
+        EXPECT_EQ(TargetTime, c.target) << c.T << "/" << c.I << "/" << c.movestogo << "/" << c.ponder;
+        EXPECT_EQ(MaxTime, c.max) << c.T << "/" << c.I << "/" << c.movestogo << "/" << c.ponder;
+    }
+}
+
+TEST(TimeBudget, AbsurdClocksDoNotWrapIntoThePast) {
+    compute_time_budget(2000000000, 0, 2, 0);
+    EXPECT_EQ(TargetTime, 1000000000);
+    EXPECT_GT(MaxTime, 0);
+    compute_time_budget(-2147483647 - 1, 0, -1, 0);  // no trap on the division
+    EXPECT_EQ(TargetTime, 2147483647);
+}
+
+TEST_F(TimeRules, PeriodicCheckStopsByClockRules) {
+    struct Case {
+        int elapsed, target, max, currMove, researching;
+        bool stops;
+    };
+    const Case cases[] = {
+        {600, 10000, 500, 3, 1, true},    // beyond the maximum, whatever the move
+        {300, 100, 5000, 1, 0, true},     // the first move may use only the target
+        {300, 100, 5000, 2, 0, false},    // a later move up to six times the target
+        {700, 100, 5000, 2, 0, true},
+        {700, 100, 5000, 2, 1, false},    // a re-search up to the maximum
+        {50, 100, 5000, 1, 0, false},
+    };
+    for (const Case& c : cases) {
+        SearchStatus = Thinking;
+        TargetTime = c.target;
+        MaxTime = c.max;
+        CurrMoveNumber = c.currMove;
+        ResearchingRoot = c.researching;
+        started_ago(c.elapsed);
+        periodic_check();
+        EXPECT_EQ(SearchStatus == Stop, c.stops) << c.elapsed << " ms, move " << c.currMove;
+    }
+}
+
+TEST_F(TimeRules, NoClockRuleWhilePonderingInfiniteOrBeforeTheFirstIteration) {
+    TargetTime = 0;
+    MaxTime = 0;
+    started_ago(200);
+    SearchStatus = Pondering;
+    periodic_check();
+    EXPECT_EQ(SearchStatus, Pondering);
+    SearchStatus = Thinking;
+    IterationDepth = 1;
+    periodic_check();
+    EXPECT_EQ(SearchStatus, Thinking);
+    IterationDepth = 2;
+    InfiniteSearch = 1;
+    periodic_check();
+    EXPECT_EQ(SearchStatus, Thinking);
+}
+
+TEST_F(TimeRules, NodeAndMoveTimeLimitsApplyAlsoToInfiniteSearches) {
+    InfiniteSearch = 1;
+    NodeLimit = 5000;
+    NodeCount = 4999;
+    periodic_check();
+    EXPECT_EQ(SearchStatus, Thinking);
+    NodeCount = 5000;
+    periodic_check();
+    EXPECT_EQ(SearchStatus, Stop);
+
+    SearchStatus = Thinking;
+    NodeLimit = 0;
+    MoveTimeLimit = 200;
+    started_ago(100);
+    periodic_check();
+    EXPECT_EQ(SearchStatus, Thinking);
+    started_ago(250);
+    periodic_check();
+    EXPECT_EQ(SearchStatus, Stop);
+}
+
+TEST_F(TimeRules, PonderhitDecidesBetweenGoingOnAndStopping) {
+    SearchStatus = Pondering;
+    TargetTime = 1000;
+    MaxTime = 5000;
+    started_ago(100);
+    on_ponderhit();
+    EXPECT_EQ(SearchStatus, PonderHit);  // ample time left
+
+    SearchStatus = Pondering;
+    started_ago(6000);
+    on_ponderhit();
+    EXPECT_EQ(SearchStatus, Stop);  // pondered beyond the maximum
+
+    SearchStatus = Pondering;
+    started_ago(1500);
+    CurrMoveNumber = 3;
+    ScoreDropped = 1;
+    on_ponderhit();
+    EXPECT_EQ(SearchStatus, PonderHit);  // beyond the target, but the score has dropped
+    SearchStatus = Pondering;
+    ScoreDropped = 0;
+    on_ponderhit();
+    EXPECT_EQ(SearchStatus, Stop);
+
+    SearchStatus = Pondering;
+    started_ago(100);
+    RootMoveCount = 1;
+    on_ponderhit();
+    EXPECT_EQ(SearchStatus, Stop);  // the only move
+    RootMoveCount = 20;
+
+    SearchStatus = Pondering;
+    MateIterations = 2;
+    on_ponderhit();
+    EXPECT_EQ(SearchStatus, Stop);
+    MateIterations = 0;
+
+    SearchStatus = Pondering;
+    IterationDepth = 5;
+    EasyMove = E2E4;
+    NodeCount = 1000;
+    RootMoves[0].totalNodes = 900;  // 90 %, and more than a sixteenth of the target gone
+    on_ponderhit();
+    EXPECT_EQ(SearchStatus, Stop);
+
+    SearchStatus = Pondering;
+    InfiniteSearch = 1;
+    started_ago(100000);
+    on_ponderhit();
+    EXPECT_EQ(SearchStatus, Pondering);  // "go ponder infinite" ends only on stop
+}
+
+TEST_F(TimeRules, IterationEndSingleMoveAndMateScores) {
+    RootMoveCount = 1;
+    IterationDepth = 4;
+    EXPECT_FALSE(iteration_end_check(10));
+    IterationDepth = 5;
+    EXPECT_TRUE(iteration_end_check(10));
+    EXPECT_EQ(SearchStatus, Stop);
+    SearchStatus = Pondering;
+    EXPECT_FALSE(iteration_end_check(10));  // never while pondering
+
+    RootMoveCount = 20;
+    SearchStatus = Thinking;
+    IterationDepth = 2;
+    MateIterations = 0;
+    EXPECT_FALSE(iteration_end_check(29800));  // a mate found once
+    EXPECT_EQ(MateIterations, 1);
+    IterationDepth = 3;
+    EXPECT_TRUE(iteration_end_check(-29800));  // and confirmed
+    EXPECT_EQ(MateIterations, 2);
+
+    SearchStatus = Thinking;
+    MateIterations = 0;
+    InfiniteSearch = 1;
+    EXPECT_FALSE(iteration_end_check(29990));
+    EXPECT_FALSE(iteration_end_check(29799));
+    EXPECT_EQ(MateIterations, 1);
+}
+
+TEST_F(TimeRules, IterationEndEasyMoveAndFiveEighthsOfTheTarget) {
+    TargetTime = 1600;
+    started_ago(1100);  // beyond 1000 = five eighths
+    EXPECT_TRUE(iteration_end_check(0));
+    SearchStatus = Thinking;
+    started_ago(500);
+    EXPECT_FALSE(iteration_end_check(0));
+
+    // The easy move is forgotten when the best line no longer starts with it.
+    EasyMove = E7E5;
+    IterationDepth = 5;
+    NodeCount = 1000;
+    RootMoves[0].totalNodes = 1000;
+    EXPECT_FALSE(iteration_end_check(0));
+    EXPECT_EQ(EasyMove, 0u);
+
+    EasyMove = E2E4;
+    started_ago(40);  // below a sixteenth (100) and a thirty-second (50) of the target
+    EXPECT_FALSE(iteration_end_check(0));
+    started_ago(150);
+    RootMoves[0].totalNodes = 851;
+    EXPECT_TRUE(iteration_end_check(0));
+    SearchStatus = Thinking;
+    RootMoves[0].totalNodes = 850;  // 85 % is not more than 85 %
+    EXPECT_FALSE(iteration_end_check(0));
+    EXPECT_EQ(EasyMove, E2E4);
+}
+
+using Output = TimeRules;
+
+TEST_F(Output, PvLineScoresAndMateDistances) {
+    struct Case {
+        int score;
+        const char* text;
+    };
+    const Case cases[] = {
+        {512, "score cp 200 "}, {-100, "score cp -39 "}, {29699, "score cp 11601 "},
+        {29700, "score mate 150 "}, {29999, "score mate 1 "}, {29997, "score mate 2 "},
+        {-29998, "score mate -1 "}, {-29700, "score mate -150 "},
+    };
+    const Move pv[] = {E2E4, E7E5, 0};
+    for (const Case& c : cases) {
+        std::string out;
+        // Retried until the clock did not tick during the print, so that the time is 0.
+        for (;;) {
+            started_ago(0);
+            const int32_t before = SearchStartTime;
+            NodeCount = 1234;
+            SelDepth = 7;
+            testing::internal::CaptureStdout();
+            print_pv_line(pv, 5, c.score, 2);
+            out = testing::internal::GetCapturedStdout();
+            if (now_ms() == before) break;
+        }
+        EXPECT_EQ(out, std::string("info multipv 2 depth 5 seldepth 7 ") + c.text +
+                           "time 0 nodes 1234 pv e2e4 e7e5 \n");
+        EXPECT_EQ(LastPrintedScore, c.score);
+    }
+}
+
+TEST_F(Output, PvLineWithTimeHasNpsAndDepthAboveSixtyIsSilent) {
+    const Move pv[] = {G1F3, 0};
+    started_ago(2000);
+    NodeCount = 3000000;
+    SelDepth = 3;
+    testing::internal::CaptureStdout();
+    print_pv_line(pv, 9, 0, 1);
+    std::string out = testing::internal::GetCapturedStdout();
+    int elapsed = 0;
+    unsigned long long nps = 0;
+    ASSERT_EQ(std::sscanf(out.c_str(), "info multipv 1 depth 9 seldepth 9 score cp 0 time %d nodes 3000000 nps %llu ",
+                          &elapsed, &nps),
+              2)
+        << out;
+    EXPECT_EQ(nps, 3000000ULL * 1000 / unsigned(elapsed));
+    EXPECT_NE(out.find(" pv g1f3 \n"), std::string::npos) << out;
+
+    LastPrintedScore = 77;
+    testing::internal::CaptureStdout();
+    print_pv_line(pv, 61, 500, 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(LastPrintedScore, 77);
+}
+
+TEST_F(Output, StoppedSearchRepeatsTheLastPrintedScore) {
+    const Move pv[] = {E2E4, 0};
+    testing::internal::CaptureStdout();
+    print_pv_line(pv, 4, 512, 1);
+    SearchStatus = Stop;
+    print_pv_line(pv, 4, -100, 1);
+    std::string out = testing::internal::GetCapturedStdout();
+    const size_t second = out.find('\n') + 1;
+    EXPECT_NE(out.find("score cp 200 "), std::string::npos);
+    EXPECT_NE(out.find("score cp 200 ", second), std::string::npos) << out;
+    EXPECT_EQ(out.find("cp -39"), std::string::npos) << out;
+    EXPECT_EQ(LastPrintedScore, 512);
+}
+
+TEST_F(Output, NodeLineAtMostOnceASecondWithTheCurrentLine) {
+    NodeCount = 500000;
+    LastInfoTime = 4000;
+    testing::internal::CaptureStdout();
+    print_node_info(800);  // the first second of a search: nothing, and the mark is reset
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(LastInfoTime, 0);
+
+    ShowCurrLine = 1;
+    Ply = 2;
+    PlyStack[0].move = E2E4;
+    PlyStack[1].move = E7E5;
+    testing::internal::CaptureStdout();
+    print_node_info(1000);
+    print_node_info(1999);
+    print_node_info(2000);
+    out = testing::internal::GetCapturedStdout();
+    ShowCurrLine = 0;
+    Ply = 0;
+    EXPECT_EQ(out,
+              "info nodes 500000 nps 500000 time 1000\n"
+              "info currline e2e4 e7e5 \n"
+              "info nodes 500000 nps 250000 time 2000\n"
+              "info currline e2e4 e7e5 \n");
+    EXPECT_EQ(LastInfoTime, 2000);
+}
+
+TEST_F(Output, IterationAndCurrentMoveLines) {
+    SelDepth = 9;
+    testing::internal::CaptureStdout();
+    print_iteration_line(5);
+    print_iteration_line(12);
+    print_iteration_line(61);
+    print_current_move(G1F3, 3);
+    print_move(0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "info depth 5 seldepth 9\n"
+              "info depth 12 seldepth 12\n"
+              "info currmove g1f3 currmovenumber 3\n"
+              "0000 ");
+}
+
+}  // namespace
+}  // namespace vornaxel

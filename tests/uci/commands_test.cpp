@@ -1,0 +1,184 @@
+#include "uci/commands.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "board/attacks.h"
+#include "board/board.h"
+#include "board/movegen.h"
+#include "board/notation.h"
+#include "board/position.h"
+#include "eval/eval.h"
+#include "search/root.h"
+#include "search/timecontrol.h"
+#include "uci/main.h"
+#include "uci/options.h"
+#include "uci/output.h"
+
+namespace vornaxel {
+namespace {
+
+const char* const Middlegame = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4";
+
+// Searches run without reading the test's standard input and without output.
+class GoDriver : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { init_tables(); }
+    void SetUp() override {
+        register_all_options();
+        InputPollOff = true;
+        InfoOutputOff = true;
+        set_position("startpos\n");
+    }
+    void TearDown() override {
+        InputPollOff = false;
+        InfoOutputOff = false;
+        set_position("startpos\n");
+    }
+    static void think_nodes(int nodes) { think(0, 0, 0, 0, 0, 0, 0, 0, nodes, 0, NoMoves); }
+    static std::string text(Move m) {
+        char buf[8];
+        return move_to_text(m, buf);
+    }
+    static bool is_legal_root_move(Move m) {
+        Ply = 0;
+        PlyStack[0].moves = MoveStack;
+        PlyStack[0].checkers = find_checkers(PlyStack[0].checkerSq);
+        if (PlyStack[0].checkers) gen_evasions();
+        else gen_moves();
+        for (MoveEntry* e = PlyStack[0].moves; e < PlyStack[1].moves; e++)
+            if (e->move == m) return is_legal(m) != 0;
+        return false;
+    }
+    static constexpr Move NoMoves[1] = {0};
+};
+
+TEST_F(GoDriver, SearchmovesListEndsAtTheFirstTokenThatIsNoMoveText) {
+    Move list[MAX_SEARCH_MOVES + 1];
+    parse_searchmoves("  e2e4\td2d4 wtime 1000\n", list);
+    EXPECT_EQ(text(list[0]), "e2e4");
+    EXPECT_EQ(text(list[1]), "d2d4");
+    EXPECT_EQ(list[2], 0u);
+
+    parse_searchmoves("e2e5 e2e4", list);  // move text, but no move: a 0 that ends the list
+    EXPECT_EQ(list[0], 0u);
+    parse_searchmoves("", list);
+    EXPECT_EQ(list[0], 0u);
+    parse_searchmoves("e2e", list);
+    EXPECT_EQ(list[0], 0u);
+
+    // Nine characters make a token; the rest is read as the next one.
+    parse_searchmoves("g1f3xxxxxe2e4 b1c3", list);
+    EXPECT_EQ(text(list[0]), "g1f3");
+    EXPECT_EQ(text(list[1]), "e2e4");
+    EXPECT_EQ(text(list[2]), "b1c3");
+    EXPECT_EQ(list[3], 0u);
+    parse_searchmoves("g1f3xxxxxx e2e4", list);
+    EXPECT_EQ(text(list[0]), "g1f3");
+    EXPECT_EQ(list[1], 0u);  // the tenth character alone is no move text
+}
+
+TEST_F(GoDriver, OverlongSearchmovesListKeepsItsFirstMoves) {
+    std::string many;
+    for (int i = 0; i < 600; i++) many += i % 2 ? "d2d4 " : "e2e4 ";
+    static Move list[MAX_SEARCH_MOVES + 8];
+    for (Move& m : list) m = 0xdeadbeef;
+    parse_searchmoves(many.c_str(), list);
+    EXPECT_EQ(text(list[0]), "e2e4");
+    EXPECT_EQ(text(list[MAX_SEARCH_MOVES - 1]), "e2e4");  // the 513th token
+    EXPECT_EQ(list[MAX_SEARCH_MOVES], 0u);
+    EXPECT_EQ(list[MAX_SEARCH_MOVES + 1], 0xdeadbeefu);
+}
+
+TEST_F(GoDriver, NodeLimitSetsThePollIntervalAndStopsWithinOneInterval) {
+    set_position("fen r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4\n");
+    think_nodes(5000);
+    EXPECT_EQ(PollInterval, 5000);
+    EXPECT_GE(NodeCount, 5000u);
+    EXPECT_LT(NodeCount, 10000u);
+    EXPECT_EQ(InfiniteSearch, 1);  // no clock: only the limit applies
+    think_nodes(100000);
+    EXPECT_EQ(PollInterval, 20000);
+    EXPECT_LT(NodeCount, 120000u);
+    EXPECT_TRUE(is_legal_root_move(BestMove)) << text(BestMove);
+}
+
+TEST_F(GoDriver, SearchStoppedDeepInALineLeavesTheRootUntouched) {
+    set_position("fen r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4 moves e1g1 f8c5\n");
+    char before[128], after[128];
+    position_to_fen(before, sizeof before, false);
+    const uint64_t key = HashKey, pawnKey = PawnKey;
+    const int gamePly = GamePly;
+    uint64_t history[4];
+    std::memcpy(history, KeyHistory, sizeof history);
+    think_nodes(3001);
+    position_to_fen(after, sizeof after, false);
+    EXPECT_STREQ(before, after);
+    EXPECT_EQ(HashKey, key);
+    EXPECT_EQ(PawnKey, pawnKey);
+    EXPECT_EQ(GamePly, gamePly);
+    EXPECT_EQ(std::memcmp(history, KeyHistory, sizeof history), 0);
+    EXPECT_EQ(BoardSq, BoardArea + 64);
+    EXPECT_EQ(Ply, 0);
+}
+
+TEST_F(GoDriver, BestMoveIsALegalRootMoveAlsoWhenStoppedAtOnce) {
+    // One node per poll: the limit stops the search at the first node of the first iteration.
+    set_position("fen 4k3/8/8/8/8/8/4q3/4K3 w - - 0 1\n");  // in check, one legal move
+    think_nodes(1);
+    EXPECT_EQ(text(BestMove), "e1e2");
+    EXPECT_EQ(PonderMove, 0u);
+
+    set_position(("fen " + std::string(Middlegame) + "\n").c_str());
+    think_nodes(1);
+    EXPECT_TRUE(is_legal_root_move(BestMove)) << text(BestMove);
+
+    set_position("fen 7k/6Q1/6K1/8/8/8/8/8 b - - 0 1\n");  // mated: no move at all
+    think(0, 0, 0, 0, 0, 0, 0, 4, 0, 0, NoMoves);
+    EXPECT_EQ(BestMove, 0u);
+}
+
+TEST_F(GoDriver, EvalCommandPrintsTheStaticScoreAndKeepsThePosition) {
+    set_position(("fen " + std::string(Middlegame) + "\n").c_str());
+    const uint64_t key = HashKey;
+    const int expected = evaluate();
+    testing::internal::CaptureStdout();
+    eval_command();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "info string static eval " + std::to_string(expected) + "\n");
+    EXPECT_EQ(HashKey, key);
+}
+
+TEST(BenchPositions, AreLegalAndVaried) {
+    init_tables();
+    ASSERT_GE(BenchPositionCount, 30);
+    ASSERT_LE(BenchPositionCount, 50);
+    int blackToMove = 0, endgames = 0;
+    for (int i = 0; i < BenchPositionCount; i++) {
+        testing::internal::CaptureStdout();
+        set_fen(BenchPositions[i]);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << BenchPositions[i];
+        int kings[2] = {0, 0}, pieces = 0;
+        for (int s = 0; s < 120; s++) {
+            if (!on_board(s) || BoardSq[s] == EMPTY) continue;
+            pieces++;
+            if (type_of(BoardSq[s]) == KING) kings[colour_of(BoardSq[s])]++;
+            if (type_of(BoardSq[s]) == PAWN) {
+                EXPECT_TRUE(rank_of(s) != 0 && rank_of(s) != 7) << BenchPositions[i];
+            }
+        }
+        EXPECT_EQ(kings[WHITE], 1) << BenchPositions[i];
+        EXPECT_EQ(kings[BLACK], 1) << BenchPositions[i];
+        EXPECT_FALSE(in_check(XSide)) << BenchPositions[i];
+        blackToMove += Side == BLACK;
+        endgames += pieces <= 10;
+    }
+    EXPECT_GT(blackToMove, 0);
+    EXPECT_GE(endgames, 10);
+    set_fen(START_FEN);
+}
+
+}  // namespace
+}  // namespace vornaxel
