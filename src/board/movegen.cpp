@@ -1,5 +1,7 @@
 #include "board/movegen.h"
 
+#include <cstdlib>
+
 #include "board/attacks.h"
 #include "board/board.h"
 #include "board/makemove.h"
@@ -99,10 +101,6 @@ inline void add_step_moves(MoveEntry*& mp, int s) {
         if (x == EMPTY || colour_of(x) == xside) add(mp, make_move_word(s, t, code & 7, x & 7));
     }
 }
-
-}  // namespace
-
-namespace {
 
 // One body per colour so that the step lists are constants the compiler can unroll.
 template <int side>
@@ -364,6 +362,17 @@ void gen_checks() {
 
 namespace {
 
+// Leaf counts of subtrees already counted, by key and depth. Positions that
+// share a key share their move tree: the key holds side, castling rights and
+// an en-passant square only where a capture is possible.
+struct PerftEntry {
+    uint64_t key;
+    uint64_t count;
+};
+static_assert(sizeof(PerftEntry) == 16);
+PerftEntry* PerftTable = nullptr;
+size_t PerftMask = 0;
+
 uint64_t perft_node(int depth) {
     PlyRecord& rec = PlyStack[Ply];
     bool inCheck = rec.checkers != 0;
@@ -405,6 +414,12 @@ uint64_t perft_node(int depth) {
         return n;
     }
 
+    PerftEntry* slot = nullptr;
+    const uint64_t key = HashKey ^ (uint64_t(depth) * 0x9e3779b97f4a7c15ULL);
+    if (PerftTable) {
+        slot = &PerftTable[key & PerftMask];
+        if (slot->key == key) return slot->count;
+    }
     uint64_t n = 0;
     for (MoveEntry* m = begin; m != end; m++) {
         Move move = m->move;
@@ -415,6 +430,7 @@ uint64_t perft_node(int depth) {
         n += perft_node(depth - 1);
         unmake_move(move);
     }
+    if (slot) *slot = {key, n};
     return n;
 }
 
@@ -423,6 +439,17 @@ uint64_t perft_node(int depth) {
 uint64_t perft(int depth) {
     if (depth <= 0) return 1;
     return perft_node(depth);
+}
+
+void perft_table_resize(int megabytes) {
+    std::free(PerftTable);
+    PerftTable = nullptr;
+    PerftMask = 0;
+    if (megabytes <= 0) return;
+    size_t entries = 1;
+    while (entries * 2 * sizeof(PerftEntry) <= size_t(megabytes) << 20) entries *= 2;
+    PerftTable = static_cast<PerftEntry*>(std::calloc(entries, sizeof(PerftEntry)));
+    if (PerftTable) PerftMask = entries - 1;
 }
 
 }  // namespace vornaxel

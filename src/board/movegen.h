@@ -13,4 +13,7 @@ void gen_checks();    // quiet checking moves
 // Leaf count of the legal move tree of the given depth from the current position.
 uint64_t perft(int depth);
 
+// A table of subtree counts that perft uses while it exists (0 frees it).
+void perft_table_resize(int megabytes);
+
 }  // namespace vornaxel

@@ -101,6 +101,7 @@ void perft_command(const char* text) {
     refresh_root_checkers();
     if (root.checkers) gen_evasions();
     else gen_moves();
+    perft_table_resize(32);
     uint64_t total = 0;
     char text_move[8];
     for (MoveEntry* e = root.moves; e < PlyStack[1].moves; e++) {
@@ -113,6 +114,7 @@ void perft_command(const char* text) {
         total += count;
         std::printf("%s: %llu\n", move_to_text(move, text_move), static_cast<unsigned long long>(count));
     }
+    perft_table_resize(0);
     std::printf("\nNodes searched: %llu\n", static_cast<unsigned long long>(total));
 }
 

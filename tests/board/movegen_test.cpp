@@ -92,17 +92,20 @@ const std::vector<PerftCase> PerftCases = {
     {"qbbnnrkr/2pp2pp/p7/1p2pp2/8/P3PP2/1PPP1KPP/QBBNNR1R w hf - 0 9", {22, 593, 13440, 382958}},
 };
 
-// All of them, even the deepest, take seconds under the sanitizers at -O1.
-constexpr uint64_t PerftNodeBudget = ~uint64_t(0);
-
+// The whole table, deepest trees included, takes a few seconds even under the sanitizers.
 TEST_F(MoveGen, PerftTotals) {
-    for (const PerftCase& c : PerftCases) {
-        for (size_t d = 0; d < c.counts.size() && c.counts[d] <= PerftNodeBudget; d++) {
-            set_fen(c.fen);
-            EXPECT_EQ(perft(int(d + 1)), c.counts[d]) << c.fen << " depth " << d + 1;
-            EXPECT_EQ(Ply, 0);
+    // Plain, then with the subtree table the perft command uses.
+    for (int table : {0, 4}) {
+        for (const PerftCase& c : PerftCases) {
+            for (size_t d = 0; d < c.counts.size(); d++) {
+                perft_table_resize(table);
+                set_fen(c.fen);
+                EXPECT_EQ(perft(int(d + 1)), c.counts[d]) << c.fen << " depth " << d + 1 << " table " << table;
+                EXPECT_EQ(Ply, 0);
+            }
         }
     }
+    perft_table_resize(0);
 }
 
 // ---------------------------------------------------------------------------
@@ -148,7 +151,6 @@ struct Snapshot {
 class TreeWalk {
 public:
     std::vector<std::string> path;
-    uint64_t nodes = 0;
 
     std::string where() const {
         std::string s = "after";
@@ -158,7 +160,6 @@ public:
 
     void walk(int depth, uint64_t longCastleKeys) {
         if (::testing::Test::HasFailure()) return;
-        nodes++;
         PlyRecord& rec = PlyStack[Ply];
         EXPECT_EQ(PawnKey, compute_pawn_key()) << where();
         EXPECT_EQ(HashKey ^ compute_hash_key(), longCastleKeys) << where();

@@ -1,0 +1,261 @@
+// The go command through the real binary: limits, stops, pondering, the bestmove line.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine_process.h"
+
+namespace {
+
+bool starts_with(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
+
+// Lines until one starts with `prefix` (included), or until the engine stays silent
+// for `timeout_ms`.
+std::vector<std::string> read_until_prefix(EngineProcess& engine, const std::string& prefix,
+                                           int timeout_ms = 60000) {
+    std::vector<std::string> lines;
+    std::string line;
+    while (engine.next_line(line, timeout_ms)) {
+        lines.push_back(line);
+        if (starts_with(line, prefix)) break;
+    }
+    return lines;
+}
+
+// Everything printed within `ms`.
+std::vector<std::string> lines_for(EngineProcess& engine, int ms) {
+    std::vector<std::string> lines;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    std::string line;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || !engine.next_line(line, int(left.count()))) break;
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+bool has_line_starting(const std::vector<std::string>& lines, const std::string& prefix) {
+    for (const auto& l : lines)
+        if (starts_with(l, prefix)) return true;
+    return false;
+}
+
+// The move after "bestmove", or "" when the last line is no bestmove line.
+std::string bestmove_of(const std::vector<std::string>& lines) {
+    if (lines.empty() || !starts_with(lines.back(), "bestmove ")) return "";
+    std::istringstream in(lines.back().substr(9));
+    std::string move;
+    in >> move;
+    return move;
+}
+
+// The number after `key` in an info line, or -1.
+long long field(const std::string& line, const std::string& key) {
+    const size_t at = line.find(" " + key + " ");
+    if (at == std::string::npos) return -1;
+    return std::stoll(line.substr(at + key.size() + 2));
+}
+
+// The first move of the pv of an info line.
+std::string pv_move(const std::string& line) {
+    const size_t at = line.find(" pv ");
+    if (at == std::string::npos) return "";
+    std::istringstream in(line.substr(at + 4));
+    std::string move;
+    in >> move;
+    return move;
+}
+
+std::vector<std::string> pv_lines(const std::vector<std::string>& lines) {
+    std::vector<std::string> out;
+    for (const auto& l : lines)
+        if (starts_with(l, "info multipv ")) out.push_back(l);
+    return out;
+}
+
+// The legal moves of a position, as the engine's own perft lists them.
+std::set<std::string> legal_moves(const std::string& position) {
+    EngineProcess engine;
+    engine.send_line(position);
+    engine.send_line("perft 1");
+    std::set<std::string> moves;
+    for (const auto& l : read_until_prefix(engine, "Nodes searched", 10000)) {
+        const size_t colon = l.find(": ");
+        if (colon != std::string::npos && !starts_with(l, "Nodes")) moves.insert(l.substr(0, colon));
+    }
+    return moves;
+}
+
+// One search from start to "bestmove".
+std::vector<std::string> search(const std::string& position, const std::string& go) {
+    EngineProcess engine;
+    engine.send_line(position);
+    engine.send_line(go);
+    std::vector<std::string> lines = read_until_prefix(engine, "bestmove");
+    engine.send_line("quit");
+    EXPECT_EQ(engine.wait_exit(), 0);
+    EXPECT_EQ(engine.stderr_text(), "");
+    return lines;
+}
+
+TEST(Go, DepthSearchStartsAtTwoAndEndsWithALegalMove) {
+    const std::vector<std::string> positions = {
+        "position startpos",
+        "position startpos moves e2e4 c7c5 g1f3 d7d6 d2d4 c5d4 f3d4 g8f6 b1c3",
+        "position fen 8/5pk1/6p1/8/3R4/6P1/5PKP/3r4 b - - 0 1",
+    };
+    for (const auto& position : positions) {
+        const std::vector<std::string> lines = search(position, "go depth 4");
+        ASSERT_FALSE(lines.empty()) << position;
+        EXPECT_EQ(lines.front().rfind("info depth 2 seldepth ", 0), 0u) << lines.front();
+        int deepest = 0;
+        for (const auto& l : lines) {
+            if (starts_with(l, "info depth ")) deepest = std::stoi(l.substr(11));
+            if (starts_with(l, "info multipv ")) {
+                EXPECT_LE(field(l, "depth"), 4) << l;
+            }
+            if (starts_with(l, "info")) {
+                EXPECT_EQ(l.find("  "), std::string::npos) << l;
+            }
+        }
+        EXPECT_EQ(deepest, 4) << position;
+        ASSERT_FALSE(pv_lines(lines).empty()) << position;
+        EXPECT_TRUE(legal_moves(position).count(bestmove_of(lines))) << position << ": " << lines.back();
+        EXPECT_EQ(lines.back().back(), ' ') << "every printed move is followed by a blank";
+    }
+}
+
+TEST(Go, NodeLimitStopsWithinOnePollInterval) {
+    const std::vector<std::string> lines = search("position startpos", "go nodes 30000");
+    ASSERT_FALSE(bestmove_of(lines).empty());
+    for (const auto& l : pv_lines(lines)) EXPECT_LT(field(l, "nodes"), 30000 + 20000) << l;
+}
+
+TEST(Go, MoveTimeEnds) {
+    const auto start = std::chrono::steady_clock::now();
+    const std::vector<std::string> lines = search("position startpos moves d2d4", "go movetime 200");
+    EXPECT_TRUE(legal_moves("position startpos moves d2d4").count(bestmove_of(lines))) << lines.back();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+}
+
+TEST(Go, InfiniteEndsOnlyOnStop) {
+    EngineProcess engine;
+    engine.send_line("position startpos moves e2e4");
+    engine.send_line("go infinite");
+    EXPECT_FALSE(has_line_starting(lines_for(engine, 1500), "bestmove"));
+    engine.send_line("stop");
+    const std::vector<std::string> lines = read_until_prefix(engine, "bestmove", 10000);
+    EXPECT_TRUE(legal_moves("position startpos moves e2e4").count(bestmove_of(lines)));
+    engine.send_line("quit");
+    EXPECT_EQ(engine.wait_exit(), 0);
+}
+
+TEST(Go, QuitOrEndOfInputDuringASearchExitsWithoutBestmove) {
+    for (const bool close_instead : {false, true}) {
+        EngineProcess engine;
+        engine.send_line("position startpos");
+        engine.send_line("go infinite");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        if (!close_instead) engine.send_line("quit");
+        engine.close_input();
+        const std::string out = engine.read_all(20000);
+        EXPECT_EQ(out.find("bestmove"), std::string::npos);
+        EXPECT_EQ(engine.wait_exit(), 0);
+        EXPECT_EQ(engine.stderr_text(), "");
+    }
+}
+
+TEST(Go, PonderGoesOnUntilPonderhitOrStop) {
+    const std::string position = "position startpos moves e2e4 e7e5";
+    const std::set<std::string> legal = legal_moves(position);
+    for (const std::string ending : {"ponderhit", "stop"}) {
+        EngineProcess engine;
+        engine.send_line(position);
+        // With a clock of 1 s a normal search would have ended long before; after
+        // "ponderhit" the time spent pondering is beyond the maximum.
+        engine.send_line("go ponder wtime 1000 btime 100000");
+        EXPECT_FALSE(has_line_starting(lines_for(engine, 1000), "bestmove")) << ending;
+        engine.send_line(ending);
+        const std::vector<std::string> lines = read_until_prefix(engine, "bestmove", 30000);
+        EXPECT_TRUE(legal.count(bestmove_of(lines))) << ending;
+        engine.send_line("quit");
+        EXPECT_EQ(engine.wait_exit(), 0);
+    }
+}
+
+TEST(Go, IsreadyDuringASearchIsAnsweredAtOnce) {
+    EngineProcess engine;
+    engine.send_line("position startpos");
+    engine.send_line("go infinite");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    engine.send_line("isready");
+    const std::vector<std::string> before = read_until_prefix(engine, "readyok", 10000);
+    ASSERT_FALSE(before.empty());
+    EXPECT_EQ(before.back(), "readyok");
+    EXPECT_FALSE(has_line_starting(before, "bestmove"));
+    engine.send_line("stop");
+    EXPECT_FALSE(bestmove_of(read_until_prefix(engine, "bestmove", 10000)).empty());
+    engine.send_line("quit");
+    EXPECT_EQ(engine.wait_exit(), 0);
+}
+
+TEST(Go, SearchmovesLimitsTheRoot) {
+    const std::vector<std::string> lines = search("position startpos", "go depth 4 searchmoves a2a3 h2h4");
+    const std::set<std::string> allowed = {"a2a3", "h2h4"};
+    EXPECT_TRUE(allowed.count(bestmove_of(lines))) << lines.back();
+    for (const auto& l : pv_lines(lines)) EXPECT_TRUE(allowed.count(pv_move(l))) << l;
+}
+
+TEST(Go, RootWithoutLegalMovePrintsNullMove) {
+    const std::vector<std::string> positions = {
+        "position fen 7k/6Q1/6K1/8/8/8/8/8 b - - 0 1",  // mated
+        "position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1",  // stalemated
+    };
+    for (const auto& position : positions) {
+        for (const std::string go : {"go depth 5", "go wtime 10000 btime 10000"}) {
+            const std::vector<std::string> lines = search(position, go);
+            ASSERT_FALSE(lines.empty());
+            EXPECT_EQ(lines.back(), "bestmove 0000 ") << position << " / " << go;
+        }
+    }
+}
+
+TEST(Go, SingleLegalMoveWithAClockStopsAfterIterationFive) {
+    const std::vector<std::string> lines =
+        search("position fen 4k3/8/8/8/8/8/4q3/4K3 w - - 0 1", "go wtime 600000 btime 600000");
+    int deepest = 0;
+    for (const auto& l : lines)
+        if (starts_with(l, "info depth ")) deepest = std::stoi(l.substr(11));
+    EXPECT_EQ(deepest, 5);
+    EXPECT_EQ(bestmove_of(lines), "e1e2");
+}
+
+TEST(Go, FindsForcedMates) {
+    struct Case {
+        std::string fen;
+        std::set<std::string> first;
+        int mate;
+    };
+    const std::vector<Case> cases = {
+        {"6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", {"a1a8"}, 1},
+        {"r5k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1", {"a8a1"}, 1},
+        {"3r2k1/5ppp/8/8/8/8/4RPPP/4R1K1 w - - 0 1", {"e2e8"}, 2},
+        {"k7/8/2K5/8/8/8/8/7R w - - 0 1", {"c6b6", "c6c7"}, 2},
+        {"2rr2k1/5ppp/8/8/8/4Q3/4RPPP/4R1K1 w - - 0 1", {"e3e8"}, 3},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> lines = search("position fen " + c.fen, "go depth 7");
+        const std::vector<std::string> pvs = pv_lines(lines);
+        ASSERT_FALSE(pvs.empty()) << c.fen;
+        EXPECT_NE(pvs.back().find(" score mate " + std::to_string(c.mate) + " "), std::string::npos) << pvs.back();
+        EXPECT_TRUE(c.first.count(bestmove_of(lines))) << c.fen << ": " << lines.back();
+    }
+}
+
+}  // namespace
