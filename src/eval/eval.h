@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "board/board.h"
+
 namespace vornaxel {
 
 // Working weights, 128 = 100 %. A go command rewrites them from the options;
@@ -47,6 +49,11 @@ int blend_score(int mg, int eg, int phase);
 // entries when the size is unchanged. When memory is short the engine runs on
 // without a cache.
 void eval_cache_resize();
+
+// Starts loading the cache entry of the current HashKey ahead of its probe.
+inline void eval_cache_prefetch() {
+    if (EvalCacheEntries) __builtin_prefetch(&EvalCacheEntries[uint32_t(HashKey) & (EvalCacheSize - 1)]);
+}
 void eval_cache_free();
 
 }  // namespace vornaxel

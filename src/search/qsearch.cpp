@@ -220,6 +220,8 @@ int qsearch(int alpha, int beta, int depth, int followPV, int ttPlyLimit) {
         }
         searched++;
         make_move(m);
+        tt_prefetch();
+        eval_cache_prefetch();
         const int score = -qsearch(-beta, -alpha, depth - ONE_PLY, searched == 1 ? followPV : 0, child_limit);
         unmake_move(m);
         if (score > best) {
@@ -241,6 +243,8 @@ int qsearch(int alpha, int beta, int depth, int followPV, int ttPlyLimit) {
             if (!is_legal(m) || see(move_from(m), move_to(m)) != 0) continue;
             searched++;
             make_move(m);
+            tt_prefetch();
+            eval_cache_prefetch();
             const int score =
                 -qsearch(-beta, -alpha, depth - ONE_PLY, searched == 1 ? followPV : 0, child_limit);
             unmake_move(m);

@@ -80,6 +80,8 @@ int search(int alpha, int beta, int depth, int followPV, int nullAllowed) {
         moves_searched++;
         // Futility pruning may skip the move here.
         make_move(m);
+        tt_prefetch();
+        eval_cache_prefetch();
         const int ext = extension_for_move(m, mate_threat, 0);
         const int child_depth = depth - ONE_PLY + ext;
         int score;

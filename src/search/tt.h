@@ -32,6 +32,10 @@ struct TTHit {
     int mateThreat;
 };
 
+// Starts loading the bucket of the current HashKey, right after a move is made,
+// so that the probe of the node that follows finds it in the cache.
+inline void tt_prefetch() { __builtin_prefetch(TTEntries + (HashKey & (TTBucketCount - 1)) * 4); }
+
 void tt_resize(int megabytes);
 void tt_clear();
 void tt_free();
