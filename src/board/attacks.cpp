@@ -7,19 +7,6 @@ namespace vornaxel {
 
 namespace {
 
-// True when the squares after `from` along `step` are empty up to `target`.
-inline bool walk_reaches(int from, int step, int target) {
-    int p = from + step;
-    while (p != target && BoardSq[p] == EMPTY) p += step;
-    return p == target;
-}
-
-// First occupied (or guard) square beyond `from`, walking with `step`.
-inline int first_piece(int from, int step) {
-    int p = from + step;
-    while (BoardSq[p] == EMPTY) p += step;
-    return p;
-}
 
 inline int abs_int(int v) { return v < 0 ? -v : v; }
 
@@ -91,7 +78,7 @@ int checks_after_move(int* out) {
     int f = move_from(m);
     e = DeltaTable[f - k];
     if ((e.kinds & KIND_QUEEN) && walk_reaches(f, e.step, k)) {
-        int g = first_piece(f, -e.step);
+        int g = first_occupied(f, -e.step);
         int code = BoardSq[g];
         if (colour_of(code) == XSide && (DeltaTable[g - k].kinds & KindBit[code])) out[n++] = g;
     }
@@ -116,7 +103,7 @@ int is_legal(Move move) {
     if ((move & MOVE_EP) && abs_int(e.step) == 1) return is_legal_by_make(move);
 
     if (!walk_reaches(f, e.step, k)) return 1;
-    int g = first_piece(f, -e.step);
+    int g = first_occupied(f, -e.step);
     return lined_slider(g, k, XSide) ? 0 : 1;
 }
 
@@ -143,7 +130,7 @@ struct AttackerList {
 inline void add_xray(AttackerList* lists, int a, int to) {
     DeltaEntry e = DeltaTable[a - to];
     if (!(e.kinds & KIND_QUEEN)) return;
-    int p = first_piece(a, -e.step);
+    int p = first_occupied(a, -e.step);
     if (!on_board(p)) return;
     int code = BoardSq[p];
     if (DeltaTable[p - to].kinds & KindBit[code]) lists[colour_of(code)].add(p);
@@ -238,7 +225,7 @@ inline bool capture_wins(int from, int target, int enemy, int t, int shortcut) {
 inline bool slider_wins(int code, int enemy, int t, int shortcut) {
     for (int s = Pieces[list_head(code)].next; s < 120; s = Pieces[s].next) {
         for (const int8_t* d = PieceDeltas[code]; *d; d++) {
-            int target = first_piece(s, *d);
+            int target = first_occupied(s, *d);
             if (capture_wins(s, target, enemy, t, shortcut)) return true;
         }
     }

@@ -4,6 +4,20 @@
 
 namespace vornaxel {
 
+// True when the squares after `from` along `step` are empty up to `target`.
+inline bool walk_reaches(int from, int step, int target) {
+    int p = from + step;
+    while (p != target && BoardSq[p] == EMPTY) p += step;
+    return p == target;
+}
+
+// First occupied (or guard) square beyond `from`, walking with `step`.
+inline int first_occupied(int from, int step) {
+    int p = from + step;
+    while (BoardSq[p] == EMPTY) p += step;
+    return p;
+}
+
 int is_attacked(int sq, int colour);
 int is_attacked_no_king(int sq, int colour);
 int in_check(int colour);

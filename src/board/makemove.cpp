@@ -18,6 +18,17 @@ int castle_bits_touched(int from, int to) {
     return bits;
 }
 
+// The child's sums start as the parent's; the move then adjusts them.
+void start_child(const PlyRecord& r, PlyRecord& n) {
+    n.psq[0] = r.psq[0];
+    n.psq[1] = r.psq[1];
+    n.material[0] = r.material[0];
+    n.material[1] = r.material[1];
+    n.pawnCount[0] = r.pawnCount[0];
+    n.pawnCount[1] = r.pawnCount[1];
+    n.evalDone = 0;
+}
+
 void set_balance(PlyRecord& n) {
     n.balance = n.material[Side] + n.psq[Side] - n.material[XSide] - n.psq[XSide];
 }
@@ -41,13 +52,7 @@ void make_move(Move move) {
     r.savedKey = HashKey;
     r.savedPawnKey = PawnKey;
 
-    n.psq[0] = r.psq[0];
-    n.psq[1] = r.psq[1];
-    n.material[0] = r.material[0];
-    n.material[1] = r.material[1];
-    n.pawnCount[0] = r.pawnCount[0];
-    n.pawnCount[1] = r.pawnCount[1];
-    n.evalDone = 0;
+    start_child(r, n);
 
     Rule50 = (move & MOVE_CAPTURE_MASK) || is_pawn ? 0 : Rule50 + 1;
     n.material[Side] += PieceValue[a] - PieceValue[p];
@@ -173,13 +178,7 @@ void make_null_move() {
     KeyHistory[GamePly] = HashKey;
     r.savedKey = HashKey;
     Rule50 += 1;
-    n.psq[0] = r.psq[0];
-    n.psq[1] = r.psq[1];
-    n.material[0] = r.material[0];
-    n.material[1] = r.material[1];
-    n.pawnCount[0] = r.pawnCount[0];
-    n.pawnCount[1] = r.pawnCount[1];
-    n.evalDone = 0;
+    start_child(r, n);
     GamePly += 1;
     n.moves = r.moves;
     Ply += 1;

@@ -13,17 +13,6 @@ namespace {
 
 inline int abs_int(int v) { return v < 0 ? -v : v; }
 
-inline bool walk_reaches(int from, int step, int target) {
-    int p = from + step;
-    while (p != target && BoardSq[p] == EMPTY) p += step;
-    return p == target;
-}
-
-inline int first_piece(int from, int step) {
-    int p = from + step;
-    while (BoardSq[p] == EMPTY) p += step;
-    return p;
-}
 
 inline void add(MoveEntry*& mp, Move m) { (mp++)->move = m; }
 
@@ -198,7 +187,7 @@ void gen_evasions() {
             int pin = 0;
             DeltaEntry e = DeltaTable[s - k];
             if ((e.kinds & KIND_QUEEN) && walk_reaches(s, e.step, k)) {
-                int g = first_piece(s, -e.step);
+                int g = first_occupied(s, -e.step);
                 int pc = BoardSq[g];
                 if (colour_of(pc) == xside) {
                     int pt = pc & 7;
@@ -282,7 +271,7 @@ void gen_captures() {
         bool slider = SliderKind[code] != 0;
         for (int s = Pieces[list_head(code)].next; s < 120; s = Pieces[s].next) {
             for (const int8_t* d = PieceDeltas[code]; *d; d++) {
-                int t = slider ? first_piece(s, *d) : s + *d;
+                int t = slider ? first_occupied(s, *d) : s + *d;
                 int x = BoardSq[t];
                 if (colour_of(x) == xside) add(mp, make_move_word(s, t, type, x & 7));
             }
@@ -321,7 +310,7 @@ void gen_checks() {
         int line = 0;
         DeltaEntry e = DeltaTable[s - ek];
         if ((e.kinds & KIND_QUEEN) && walk_reaches(s, e.step, ek)) {
-            int g = first_piece(s, -e.step);
+            int g = first_occupied(s, -e.step);
             int pc = BoardSq[g];
             if (colour_of(pc) == side) {
                 int pt = pc & 7;
@@ -403,7 +392,7 @@ uint64_t perft_node(int depth) {
                 pinStep = 0;
                 DeltaEntry e = DeltaTable[f - k];
                 if ((e.kinds & KIND_QUEEN) && walk_reaches(f, e.step, k)) {
-                    int g = first_piece(f, -e.step);
+                    int g = first_occupied(f, -e.step);
                     int code = BoardSq[g];
                     if (colour_of(code) == XSide && SliderKind[code] && (DeltaTable[g - k].kinds & KindBit[code]))
                         pinStep = e.step;

@@ -204,6 +204,23 @@ int qsearch(int alpha, int beta, int depth, int followPV, int ttPlyLimit) {
     if (in_check) score_moves(hash_move);
     else score_captures(hash_move);
 
+    // Searches one move below this node and takes its score into best, alpha and the line.
+    auto search_child = [&](Move m, int follow) {
+        make_move(m);
+        tt_prefetch();
+        eval_cache_prefetch();
+        const int score = -qsearch(-beta, -alpha, depth - ONE_PLY, follow, child_limit);
+        unmake_move(m);
+        if (score > best) {
+            best = score;
+            if (score > alpha) {
+                alpha = score;
+                update_pv(m);
+            }
+        }
+        return score;
+    };
+
     const int margin = futility_margin();
     int searched = 0;
     for (Move m; (m = pick_next_move()) != 0;) {
@@ -219,19 +236,8 @@ int qsearch(int alpha, int beta, int depth, int followPV, int ttPlyLimit) {
             if (mover_value > captured_value && see(move_from(m), move_to(m)) < 0) continue;
         }
         searched++;
-        make_move(m);
-        tt_prefetch();
-        eval_cache_prefetch();
-        const int score = -qsearch(-beta, -alpha, depth - ONE_PLY, searched == 1 ? followPV : 0, child_limit);
-        unmake_move(m);
-        if (score > best) {
-            best = score;
-            if (score > alpha) {
-                alpha = score;
-                update_pv(m);
-                if (alpha >= beta) break;
-            }
-        }
+        search_child(m, searched == 1 ? followPV : 0);
+        if (alpha >= beta) break;
     }
     if (!probing) return alpha;
 
@@ -242,29 +248,11 @@ int qsearch(int alpha, int beta, int depth, int followPV, int ttPlyLimit) {
         for (Move m; (m = pick_next_move()) != 0;) {
             if (!is_legal(m) || see(move_from(m), move_to(m)) != 0) continue;
             searched++;
-            make_move(m);
-            tt_prefetch();
-            eval_cache_prefetch();
-            const int score =
-                -qsearch(-beta, -alpha, depth - ONE_PLY, searched == 1 ? followPV : 0, child_limit);
-            unmake_move(m);
-            if (score > best) {
-                best = score;
-                if (score > alpha) {
-                    alpha = score;
-                    update_pv(m);
-                }
-            }
-            if (score >= beta) break;
+            if (search_child(m, searched == 1 ? followPV : 0) >= beta) break;
         }
     }
 
-    // A stopped search returns meaningless scores: they must not outlive it.
-    if (SearchStatus != Stop) {
-        if (best >= beta) tt_store(best, 0, r.pv[Ply], BOUND_LOWER, 0);
-        else if (alpha != alpha_at_entry) tt_store(best, 0, r.pv[Ply], BOUND_EXACT, 0);
-        else tt_store(best, 0, 0, BOUND_UPPER, 0);
-    }
+    tt_store_result(best, beta, alpha, alpha_at_entry, 0, r.pv[Ply], 0);
     return alpha;
 }
 

@@ -107,12 +107,7 @@ int search(int alpha, int beta, int depth, int followPV, int nullAllowed) {
     }
     if (moves_searched == 0) return 0;
 
-    // A stopped search returns meaningless scores: they must not outlive it.
-    if (SearchStatus != Stop) {
-        if (best >= beta) tt_store(best, depth, r.pv[Ply], BOUND_LOWER, mate_threat);
-        else if (alpha != alpha_at_entry) tt_store(best, depth, r.pv[Ply], BOUND_EXACT, mate_threat);
-        else tt_store(best, depth, 0, BOUND_UPPER, mate_threat);
-    }
+    tt_store_result(best, beta, alpha, alpha_at_entry, depth, r.pv[Ply], mate_threat);
     return alpha;
 }
 

@@ -1,5 +1,7 @@
 #include "search/tt.h"
 
+#include "search/timecontrol.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -144,6 +146,14 @@ bool tt_window_closes(const TTHit& hit, int min_depth, int& alpha, int& beta) {
         if ((hit.bound & BOUND_UPPER) && hit.score < beta) beta = hit.score;
     }
     return alpha >= beta;
+}
+
+void tt_store_result(int best, int beta, int alpha, int alpha_at_entry, int depth, Move best_move,
+                     int mateThreat) {
+    if (SearchStatus == Stop) return;
+    if (best >= beta) tt_store(best, depth, best_move, BOUND_LOWER, mateThreat);
+    else if (alpha != alpha_at_entry) tt_store(best, depth, best_move, BOUND_EXACT, mateThreat);
+    else tt_store(best, depth, 0, BOUND_UPPER, mateThreat);
 }
 
 }  // namespace vornaxel

@@ -42,6 +42,12 @@ void tt_free();
 bool tt_probe(TTHit& hit);
 void tt_store(int score, int depth, Move move, int bound, int mateThreat);
 
+// Stores a node's result just before it returns: a lower bound at a cut-off,
+// exact when alpha rose, else an upper bound that keeps the slot's old move.
+// Nothing is stored once the search is stopped: its scores are meaningless.
+void tt_store_result(int best, int beta, int alpha, int alpha_at_entry, int depth, Move best_move,
+                     int mateThreat);
+
 // Narrows [alpha, beta] by the slot's bounds when its depth reaches min_depth;
 // only a null-window node keeps the narrowed window. True when the window is
 // closed: the node then records hit.move and returns alpha.

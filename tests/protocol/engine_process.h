@@ -141,3 +141,17 @@ private:
     bool exited_ = false;
     std::string pending_;
 };
+
+// Sends the text pieces as they are, closes the input and returns all the output;
+// the exit status goes to *status. Standard error must stay empty.
+inline std::string run_session(const std::vector<std::string>& pieces, int* status, std::string* errors) {
+    EngineProcess engine;
+    for (const auto& p : pieces) engine.send(p);
+    engine.close_input();
+    std::string out = engine.read_all();
+    int code = engine.wait_exit();
+    if (status) *status = code;
+    if (errors) *errors = engine.stderr_text();
+    return out;
+}
+

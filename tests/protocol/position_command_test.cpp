@@ -11,14 +11,13 @@
 
 namespace {
 
+// One command a line.
 std::string run(const std::vector<std::string>& lines, int* status = nullptr) {
-    EngineProcess engine;
-    for (const auto& l : lines) engine.send_line(l);
-    engine.close_input();
-    std::string out = engine.read_all();
-    int code = engine.wait_exit();
-    if (status) *status = code;
-    EXPECT_EQ(engine.stderr_text(), "");
+    std::vector<std::string> pieces;
+    for (const auto& l : lines) pieces.push_back(l + "\n");
+    std::string errors;
+    std::string out = run_session(pieces, status, &errors);
+    EXPECT_EQ(errors, "");
     return out;
 }
 

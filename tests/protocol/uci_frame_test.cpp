@@ -39,15 +39,10 @@ const std::vector<std::string> ExpectedUciReply = {
     "uciok",
 };
 
-// Sends the lines, closes the input and returns all output; the engine must end with 0.
-std::string session(const std::vector<std::string>& lines, int* status = nullptr) {
-    EngineProcess engine;
-    for (const auto& l : lines) engine.send(l);
-    engine.close_input();
-    std::string out = engine.read_all();
-    int code = engine.wait_exit();
-    if (status) *status = code;
-    EXPECT_EQ(engine.stderr_text(), "");
+std::string session(const std::vector<std::string>& pieces, int* status = nullptr) {
+    std::string errors;
+    std::string out = run_session(pieces, status, &errors);
+    EXPECT_EQ(errors, "");
     return out;
 }
 
