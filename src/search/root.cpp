@@ -30,6 +30,8 @@ int MultiPVLines = 1;
 
 namespace {
 
+constexpr int MAX_ITERATIONS = 1 << 24;
+
 // The comparators say whether a goes before b.
 bool cmp_root_first(const RootMove& a, const RootMove& b) {
     if (a.move == BestLine[0]) return true;
@@ -143,7 +145,9 @@ void root_search(const Move* searchMoves) {
     }
 
     for (;;) {
-        IterationDepth++;
+        // An infinite search of a root without moves iterates at once, forever: the
+        // count stops short of overflowing.
+        if (IterationDepth < MAX_ITERATIONS) IterationDepth++;
         ScoreDropped = 0;
         if (IterationDepth <= 60) print_iteration_line(IterationDepth);
         int alpha = -SCORE_INFINITE;
