@@ -1,5 +1,6 @@
 #include "board/attacks.h"
 
+#include "board/bitboard.h"
 #include "board/makemove.h"
 #include "board/tables.h"
 
@@ -136,48 +137,92 @@ inline void add_xray(AttackerList* lists, int a, int to) {
     if (DeltaTable[p - to].kinds & KindBit[code]) lists[colour_of(code)].add(p);
 }
 
+// The sliders that attack `to` directly, of both colours: the first piece out
+// from `to` in each direction, when it moves along that line and is not the
+// capturer itself (what stands behind the capturer joins as an x-ray). Kept
+// per piece code: how many, the square of one, and all their squares.
+struct LinedSliders {
+    uint8_t count[16];
+    uint8_t square[16];
+    uint64_t squares;
+};
+
+constexpr int SLIDER_KINDS = KIND_BISHOP | KIND_ROOK | KIND_QUEEN;
+
+template <int Dir>
+inline void add_lined(LinedSliders& lined, uint64_t occ, int from, int to) {
+    // The stop square is the first occupied one, else the ray's last square or
+    // `to` itself; neither of those holds a slider lined up with `to`.
+    const int s = square88(ray_stop_bit<Dir>(Rays[square64(to)][Dir], occ));
+    const int code = BoardSq[s];
+    const bool attacks = s != from && (DeltaTable[s - to].kinds & KindBit[code] & SLIDER_KINDS) != 0;
+    const int slot = code & 15;
+    lined.count[slot] = uint8_t(lined.count[slot] + attacks);
+    lined.square[slot] = uint8_t(attacks ? s : lined.square[slot]);
+    lined.squares |= attacks ? square_bit(s) : 0;
+}
+
+inline LinedSliders lined_sliders(int from, int to) {
+    LinedSliders lined{};
+    const uint64_t occ = occupancy();
+    add_lined<0>(lined, occ, from, to);
+    add_lined<1>(lined, occ, from, to);
+    add_lined<2>(lined, occ, from, to);
+    add_lined<3>(lined, occ, from, to);
+    add_lined<4>(lined, occ, from, to);
+    add_lined<5>(lined, occ, from, to);
+    add_lined<6>(lined, occ, from, to);
+    add_lined<7>(lined, occ, from, to);
+    return lined;
+}
+
+// Adds every piece of colour c that attacks `to` directly, the one on `from`
+// aside, cheapest kind first: pawns, knights, bishops, rooks, queens, king;
+// pieces of one kind in the order of their list.
+void add_direct_attackers(AttackerList& list, int c, int from, int to, const LinedSliders& lined) {
+    const int pawn = piece_code(c, PAWN);
+    const int behind = c == WHITE ? -1 : 1;  // a pawn takes towards the enemy side
+    if (to + 17 * behind != from && BoardSq[to + 17 * behind] == pawn) list.add(to + 17 * behind);
+    if (to + 15 * behind != from && BoardSq[to + 15 * behind] == pawn) list.add(to + 15 * behind);
+
+    for (int s = Pieces[list_head(piece_code(c, KNIGHT))].next; s < 120; s = Pieces[s].next)
+        if (s != from && (DeltaTable[s - to].kinds & KIND_KNIGHT)) list.add(s);
+
+    for (int type = BISHOP; type <= QUEEN; type++) {
+        const int code = piece_code(c, type);
+        const int found = lined.count[code];
+        if (found == 1) {
+            list.add(lined.square[code]);
+        } else if (found > 1) {
+            for (int s = Pieces[list_head(code)].next; s < 120; s = Pieces[s].next)
+                if (lined.squares & square_bit(s)) list.add(s);
+        }
+    }
+
+    const int k = king_square(c);
+    if (k != from && (DeltaTable[k - to].kinds & KIND_KING)) list.add(k);
+}
+
 }  // namespace
 
 int see(int from, int to) {
     AttackerList lists[2];
     lists[0].count = lists[1].count = 0;
+    const int mover = colour_of(BoardSq[from]);
 
     add_xray(lists, from, to);
 
-    // Pawns.
-    if (to - 17 != from && BoardSq[to - 17] == piece_code(WHITE, PAWN)) lists[WHITE].add(to - 17);
-    if (to - 15 != from && BoardSq[to - 15] == piece_code(WHITE, PAWN)) lists[WHITE].add(to - 15);
-    if (to + 17 != from && BoardSq[to + 17] == piece_code(BLACK, PAWN)) lists[BLACK].add(to + 17);
-    if (to + 15 != from && BoardSq[to + 15] == piece_code(BLACK, PAWN)) lists[BLACK].add(to + 15);
-
-    // Knights.
-    for (int c = WHITE; c <= BLACK; c++) {
-        for (int s = Pieces[list_head(c * 8 + KNIGHT)].next; s < 120; s = Pieces[s].next)
-            if (s != from && (DeltaTable[s - to].kinds & KIND_KNIGHT)) lists[c].add(s);
-    }
-
-    // Sliders with a clear line, cheapest kind first.
-    for (int type = BISHOP; type <= QUEEN; type++) {
-        for (int c = WHITE; c <= BLACK; c++) {
-            int code = c * 8 + type;
-            for (int s = Pieces[list_head(code)].next; s < 120; s = Pieces[s].next) {
-                if (s == from) continue;
-                DeltaEntry e = DeltaTable[s - to];
-                if ((e.kinds & KindBit[code]) && walk_reaches(s, e.step, to)) lists[c].add(s);
-            }
-        }
-    }
-
-    // Kings.
-    for (int c = WHITE; c <= BLACK; c++) {
-        int s = king_square(c);
-        if (s != from && (DeltaTable[s - to].kinds & KIND_KING)) lists[c].add(s);
-    }
+    // When nothing of the other side can answer, the capture simply wins its
+    // target, and the mover's own supporters need not be looked for.
+    const LinedSliders lined = lined_sliders(from, to);
+    add_direct_attackers(lists[mover ^ 1], mover ^ 1, from, to, lined);
+    if (lists[mover ^ 1].count == 0) return PieceValue[BoardSq[to]];
+    add_direct_attackers(lists[mover], mover, from, to, lined);
 
     int gain[80];
     gain[0] = PieceValue[BoardSq[to]];
     int v = PieceValue[BoardSq[from]];
-    int c = colour_of(BoardSq[from]) ^ 1;
+    int c = mover ^ 1;
     int n = 1;
 
     while (lists[c].count > 0 && n < 79) {

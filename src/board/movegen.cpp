@@ -2,7 +2,10 @@
 
 #include <cstdlib>
 
+#include <utility>
+
 #include "board/attacks.h"
+#include "board/bitboard.h"
 #include "board/board.h"
 #include "board/makemove.h"
 #include "board/tables.h"
@@ -261,91 +264,184 @@ void gen_evasions() {
     PlyStack[Ply + 1].moves = mp;
 }
 
-void gen_captures() {
-    MoveEntry* mp = PlyStack[Ply].moves;
-    int side = Side, xside = XSide;
-    int c8 = side * 8;
+namespace {
 
-    for (int type : {KING, QUEEN, ROOK, BISHOP, KNIGHT}) {
-        int code = c8 + type;
-        bool slider = SliderKind[code] != 0;
+// The ray direction of a slider step.
+constexpr int direction_of(int step) {
+    int dir = 0;
+    while (RayStep[dir] != step) dir++;
+    return dir;
+}
+
+// A slider's capture along its i-th step: the ray's first occupied square, if
+// an enemy stands there. Where the ray is empty the stop square is its last
+// square or the slider's own, neither of them enemy.
+template <int code, int i>
+inline void add_ray_capture(MoveEntry*& mp, int s, uint64_t occ) {
+    constexpr int dir = direction_of(PieceDeltas[code][i]);
+    constexpr int xside = (code >> 3) ^ 1;
+    const int t = square88(ray_stop_bit<dir>(Rays[square64(s)][dir], occ));
+    const int x = BoardSq[t];
+    if (colour_of(x) == xside) add(mp, make_move_word(s, t, code & 7, x & 7));
+}
+
+template <int code, int... i>
+inline void add_slider_captures(MoveEntry*& mp, uint64_t occ, std::integer_sequence<int, i...>) {
+    for (int s = Pieces[list_head(code)].next; s < 120; s = Pieces[s].next) (add_ray_capture<code, i>(mp, s, occ), ...);
+}
+
+// Captures by the pieces of one code, which fixes its steps and colour.
+template <int code>
+inline void add_piece_captures(MoveEntry*& mp, uint64_t occ) {
+    constexpr int xside = (code >> 3) ^ 1;
+    if constexpr (SliderKind[code] != 0) {
+        add_slider_captures<code>(mp, occ, std::make_integer_sequence<int, step_count(code)>{});
+    } else {
         for (int s = Pieces[list_head(code)].next; s < 120; s = Pieces[s].next) {
-            for (const int8_t* d = PieceDeltas[code]; *d; d++) {
-                int t = slider ? first_occupied(s, *d) : s + *d;
-                int x = BoardSq[t];
-                if (colour_of(x) == xside) add(mp, make_move_word(s, t, type, x & 7));
+            for (int i = 0; i < step_count(code); i++) {
+                const int t = s + PieceDeltas[code][i];
+                const int x = BoardSq[t];
+                if (colour_of(x) == xside) add(mp, make_move_word(s, t, code & 7, x & 7));
             }
         }
     }
+}
 
-    int pawn = c8 + PAWN;
-    int push = PawnPush[side];
+template <int side>
+MoveEntry* gen_captures_for(MoveEntry* mp) {
+    constexpr int xside = side ^ 1;
+    constexpr int c8 = side * 8;
+    constexpr int push = PawnPush[side];
+    constexpr int pawn = c8 + PAWN;
+
+    const uint64_t occ = occupancy();
+    add_piece_captures<c8 + KING>(mp, occ);
+    add_piece_captures<c8 + QUEEN>(mp, occ);
+    add_piece_captures<c8 + ROOK>(mp, occ);
+    add_piece_captures<c8 + BISHOP>(mp, occ);
+    add_piece_captures<c8 + KNIGHT>(mp, occ);
+
     for (int s = Pieces[list_head(pawn)].next; s < 120; s = Pieces[s].next) {
-        bool seventh = RelativeRank[side][s] >= 6;
+        const bool seventh = RelativeRank[side][s] >= 6;
         if (seventh && BoardSq[s + push] == EMPTY) add(mp, make_move_word(s, s + push, PAWN, 0, QUEEN));
-        for (const int8_t* d = PieceDeltas[pawn]; *d; d++) {
-            int t = s + *d;
-            int x = BoardSq[t];
+        for (int i = 0; i < 2; i++) {
+            const int t = s + PieceDeltas[pawn][i];
+            const int x = BoardSq[t];
             if (colour_of(x) != xside) continue;
             add(mp, make_move_word(s, t, PAWN, x & 7, RelativeRank[side][t] == 7 ? QUEEN : 0));
         }
     }
+    return mp;
+}
 
+}  // namespace
+
+void gen_captures() {
+    MoveEntry* mp = PlyStack[Ply].moves;
+    mp = Side == WHITE ? gen_captures_for<WHITE>(mp) : gen_captures_for<BLACK>(mp);
     add_en_passant(mp);
     PlyStack[Ply + 1].moves = mp;
 }
 
-void gen_checks() {
-    MoveEntry* mp = PlyStack[Ply].moves;
-    int side = Side;
-    int ek = king_square(XSide);
-    int push = PawnPush[side];
+namespace {
 
-    for (int s = Pieces[list_head(side * 8 + KING)].next; s != LIST_END; s = Pieces[s].next) {
-        if (s >= 120) continue;
-        int code = BoardSq[s];
-        int type = code & 7;
+// The step size of the line along which the piece on s shields the enemy king
+// ek from an own slider behind it, or 0: leaving that line gives check.
+template <int side>
+inline int discovery_line(int s, int ek) {
+    const DeltaEntry e = DeltaTable[s - ek];
+    if (!(e.kinds & KIND_QUEEN) || !walk_reaches(s, e.step, ek)) return 0;
+    const int pc = BoardSq[first_occupied(s, -e.step)];
+    if (colour_of(pc) != side) return 0;
+    const int pt = pc & 7;
+    const bool straight = abs_int(e.step) == 1 || abs_int(e.step) == 16;
+    return pt == QUEEN || (straight && pt == ROOK) || (!straight && pt == BISHOP) ? abs_int(e.step) : 0;
+}
 
-        // A piece standing between an own slider and the enemy king checks by leaving the line.
-        int line = 0;
-        DeltaEntry e = DeltaTable[s - ek];
-        if ((e.kinds & KIND_QUEEN) && walk_reaches(s, e.step, ek)) {
-            int g = first_occupied(s, -e.step);
-            int pc = BoardSq[g];
-            if (colour_of(pc) == side) {
-                int pt = pc & 7;
-                bool straight = abs_int(e.step) == 1 || abs_int(e.step) == 16;
-                if (pt == QUEEN || (straight && pt == ROOK) || (!straight && pt == BISHOP)) line = abs_int(e.step);
-            }
-        }
-        auto uncovers = [&](int step) { return line != 0 && abs_int(step) != line; };
+inline bool uncovers(int line, int step) { return line != 0 && abs_int(step) != line; }
 
-        if (type == PAWN) {
-            int r = RelativeRank[side][s];
-            if (r >= 6) continue;
-            int t = s + push;
+// Quiet checks of a slider along its i-th step, in the order of the walk out
+// from s. Every empty square of the ray checks when the move uncovers a line,
+// else those in `checking`: the squares from which a piece of its kind sees
+// the king past empty squares.
+template <int code, int i>
+inline void add_slider_checks(MoveEntry*& mp, int s, int line, uint64_t occ, uint64_t checking) {
+    constexpr int d = PieceDeltas[code][i];
+    constexpr int dir = direction_of(d);
+    if (uncovers(line, d)) {
+        for (int t = s + d; BoardSq[t] == EMPTY; t += d) add(mp, make_move_word(s, t, code & 7));
+        return;
+    }
+    const RayMask& ray = Rays[square64(s)][dir];
+    const uint64_t reached = ray_until<dir>(ray, ray_stop_bit<dir>(ray, occ)) & ~occ;
+    for (uint64_t hits = reached & checking; hits;) {
+        const int bit = ray_rises(dir) ? lowest_bit(hits) : highest_bit(hits);
+        hits ^= uint64_t(1) << bit;
+        add(mp, make_move_word(s, square88(bit), code & 7));
+    }
+}
+
+template <int code, int... i>
+inline void add_slider_checks(MoveEntry*& mp, int ek, uint64_t occ, uint64_t checking,
+                              std::integer_sequence<int, i...>) {
+    constexpr int side = code >> 3;
+    for (int s = Pieces[list_head(code)].next; s < 120; s = Pieces[s].next) {
+        const int line = discovery_line<side>(s, ek);
+        (add_slider_checks<code, i>(mp, s, line, occ, checking), ...);
+    }
+}
+
+// Knight and king steps: to an empty square that attacks the king, or off a line.
+template <int code>
+inline void add_step_checks(MoveEntry*& mp, int ek) {
+    constexpr int side = code >> 3;
+    for (int s = Pieces[list_head(code)].next; s < 120; s = Pieces[s].next) {
+        const int line = discovery_line<side>(s, ek);
+        for (int i = 0; i < step_count(code); i++) {
+            const int d = PieceDeltas[code][i];
+            const int t = s + d;
             if (BoardSq[t] != EMPTY) continue;
-            if ((DeltaTable[t - ek].kinds & KindBit[code]) || uncovers(push)) add(mp, make_move_word(s, t, PAWN));
-            t += push;
-            if (r == 1 && BoardSq[t] == EMPTY && ((DeltaTable[t - ek].kinds & KindBit[code]) || uncovers(push)))
-                add(mp, make_move_word(s, t, PAWN));
-        } else if (SliderKind[code]) {
-            for (const int8_t* d = PieceDeltas[code]; *d; d++) {
-                bool discovered = uncovers(*d);
-                for (int t = s + *d; BoardSq[t] == EMPTY; t += *d) {
-                    DeltaEntry a = DeltaTable[t - ek];
-                    if (discovered || ((a.kinds & KindBit[code]) && walk_reaches(t, a.step, ek)))
-                        add(mp, make_move_word(s, t, type));
-                }
-            }
-        } else {
-            for (const int8_t* d = PieceDeltas[code]; *d; d++) {
-                int t = s + *d;
-                if (BoardSq[t] != EMPTY) continue;
-                if ((DeltaTable[t - ek].kinds & KindBit[code]) || uncovers(*d)) add(mp, make_move_word(s, t, type));
-            }
+            if ((DeltaTable[t - ek].kinds & KindBit[code]) || uncovers(line, d)) add(mp, make_move_word(s, t, code & 7));
         }
     }
+}
+
+// The pieces in their list order: king, queens, rooks, bishops, knights, pawns.
+template <int side>
+MoveEntry* gen_checks_for(MoveEntry* mp) {
+    constexpr int c8 = side * 8;
+    constexpr int pawn = c8 + PAWN;
+    constexpr int push = PawnPush[side];
+    const int ek = king_square(side ^ 1);
+    const uint64_t occ = occupancy();
+    const uint64_t diagonal = slider_attacks<0, 2, 5, 7>(ek, occ);
+    const uint64_t straight = slider_attacks<1, 3, 4, 6>(ek, occ);
+
+    add_step_checks<c8 + KING>(mp, ek);
+    add_slider_checks<c8 + QUEEN>(mp, ek, occ, diagonal | straight, std::make_integer_sequence<int, 8>{});
+    add_slider_checks<c8 + ROOK>(mp, ek, occ, straight, std::make_integer_sequence<int, 4>{});
+    add_slider_checks<c8 + BISHOP>(mp, ek, occ, diagonal, std::make_integer_sequence<int, 4>{});
+    add_step_checks<c8 + KNIGHT>(mp, ek);
+
+    for (int s = Pieces[list_head(pawn)].next; s < 120; s = Pieces[s].next) {
+        const int r = RelativeRank[side][s];
+        if (r >= 6) continue;
+        int t = s + push;
+        if (BoardSq[t] != EMPTY) continue;
+        const int line = discovery_line<side>(s, ek);
+        if ((DeltaTable[t - ek].kinds & KindBit[pawn]) || uncovers(line, push)) add(mp, make_move_word(s, t, PAWN));
+        t += push;
+        if (r == 1 && BoardSq[t] == EMPTY && ((DeltaTable[t - ek].kinds & KindBit[pawn]) || uncovers(line, push)))
+            add(mp, make_move_word(s, t, PAWN));
+    }
+    return mp;
+}
+
+}  // namespace
+
+void gen_checks() {
+    MoveEntry* mp = PlyStack[Ply].moves;
+    mp = Side == WHITE ? gen_checks_for<WHITE>(mp) : gen_checks_for<BLACK>(mp);
     PlyStack[Ply + 1].moves = mp;
 }
 

@@ -1,6 +1,9 @@
 #include "eval/eval.h"
 
 #include <cstdlib>
+#include <cstring>
+
+#include <sys/mman.h>
 
 #include "board/board.h"
 #include "eval/endgame.h"
@@ -32,6 +35,22 @@ constexpr uint64_t KEY_BITS = (uint64_t(1) << 48) - 1;
 // Entries keep 16 bits of the score; anything beyond (only reachable with far
 // more material than a game can have) is kept at the nearest end.
 inline int16_t clamp16(int v) { return int16_t(v < -32768 ? -32768 : v > 32767 ? 32767 : v); }
+
+// Probes land on random entries; on 4 KiB pages nearly each one would also
+// miss the address-translation cache, so the table asks for 2 MiB pages.
+constexpr size_t HUGE_PAGE_BYTES = size_t(1) << 21;
+
+EvalCacheEntry* allocate_entries(size_t n) {
+    const size_t bytes = n * sizeof(EvalCacheEntry);  // a power of two of at least 1 MiB
+    if (bytes < HUGE_PAGE_BYTES) return static_cast<EvalCacheEntry*>(std::calloc(n, sizeof(EvalCacheEntry)));
+    void* block = std::aligned_alloc(HUGE_PAGE_BYTES, bytes);
+    if (block == nullptr) return nullptr;
+#ifdef MADV_HUGEPAGE
+    madvise(block, bytes, MADV_HUGEPAGE);
+#endif
+    std::memset(block, 0, bytes);
+    return static_cast<EvalCacheEntry*>(block);
+}
 
 inline void store(EvalCacheEntry* entry, int score) {
     if (!entry) return;
@@ -165,7 +184,7 @@ void eval_cache_resize() {
     if (n == int64_t(EvalCacheSize)) return;
     eval_cache_free();
     if (n > int64_t(UINT32_MAX / 2) + 1) return;  // beyond any index the probe can form
-    auto* entries = static_cast<EvalCacheEntry*>(std::calloc(size_t(n), sizeof(EvalCacheEntry)));
+    EvalCacheEntry* entries = allocate_entries(size_t(n));
     if (!entries) return;  // no memory: go on without a cache
     EvalCacheEntries = entries;
     EvalCacheSize = uint32_t(n);

@@ -4,6 +4,9 @@
 #include <cstring>
 #include <iterator>
 
+#include <sys/mman.h>
+
+#include "board/bitboard.h"
 #include "board/board.h"
 #include "board/tables.h"
 #include "eval/evaltables.h"
@@ -22,6 +25,10 @@ PawnEntry PawnScratch;
 // The smallest table worth having when memory is short.
 constexpr uint32_t PAWN_TABLE_MIN_SLOTS = 1024;
 
+// Lookups jump across the whole table; on 4 KiB pages each would also miss the
+// address-translation cache, so a table of 2 MiB or more asks for huge pages.
+constexpr size_t HUGE_PAGE_BYTES = size_t(1) << 21;
+
 inline bool holds(int s, int code) { return BoardSq[s] == code; }
 
 // First foe pawn on the file walk that starts at `from`, or -1.
@@ -31,27 +38,55 @@ inline int first_on_walk(int from, int dir, int foe) {
     return -1;
 }
 
-void pawn_loop(PawnEntry& pe, int n) {
+// The walks along files that the terms below take, asked of bit sets: the
+// pawns of both colours and, for the pawn of colour n on rank r (0-based, as
+// the board has it), the ranks ahead of it and behind it.
+constexpr uint64_t file_squares(int f) { return FILE_A_SQUARES << f; }
+constexpr uint64_t beside_files(int f) {
+    return (f > 0 ? file_squares(f - 1) : 0) | (f < 7 ? file_squares(f + 1) : 0);
+}
+constexpr uint64_t ranks_above(int r) { return r >= 7 ? 0 : ~uint64_t(0) << (8 * (r + 1)); }
+constexpr uint64_t ranks_below(int r) { return r <= 0 ? 0 : (uint64_t(1) << (8 * r)) - 1; }
+constexpr uint64_t ranks_ahead(int n, int r) { return n == WHITE ? ranks_above(r) : ranks_below(r); }
+constexpr uint64_t ranks_behind(int n, int r) { return n == WHITE ? ranks_below(r) : ranks_above(r); }
+constexpr uint64_t RANKS_2_TO_7 = 0x00ffffffffffff00ULL;
+
+// First foe pawn on file f from rank r on, walking in the direction of colour n; or -1.
+inline int first_foe_on_file(uint64_t foes, int n, int f, int r) {
+    const uint64_t rank = uint64_t(0xff) << (8 * r);
+    const uint64_t found = foes & file_squares(f) & (ranks_ahead(n, r) | rank);
+    if (!found) return -1;
+    return square88(n == WHITE ? lowest_bit(found) : highest_bit(found));
+}
+
+// One body per colour, so that the directions are constants.
+template <int n>
+void pawn_loop(PawnEntry& pe, const uint64_t* pawns) {
     const int e = n ^ 1;
     const int dir = PawnPush[n];
     const int own = piece_code(n, PAWN);
     const int foe = piece_code(e, PAWN);
+    const uint64_t owns = pawns[n], foes = pawns[e];
     int weak = 0, np = 0, no = 0;
     int score = 0, kingside = 0, queenside = 0, space = 0;
     int halfOpen = 0xFF;
 
     for (int sq = Pieces[list_head(own)].next; sq < 120; sq = Pieces[sq].next) {
         const int f = sq & 15;
+        const int rank = sq >> 4;
         const int rr = RelativeRank[n][sq];
         const int q = sq ^ (112 * n);
+        const uint64_t ahead = ranks_ahead(n, rank);
 
         halfOpen &= ~FileBit[f];
 
         // A storming pawn is worth more when the enemy pawn it runs into is
         // supported: the exchange then opens a file in front of the king.
+        // (The enemy pawn looked for is the first on the next file inwards,
+        // from the rank ahead on.)
         int v = KingsideStormTable[q];
         if (v != 0 && f >= 5) {
-            int y = first_on_walk(sq + dir + (f == 7 ? -1 : 1), dir, foe);
+            int y = first_foe_on_file(foes, n, f == 7 ? 6 : f + 1, rank + (n == WHITE ? 1 : -1));
             if (y >= 0) {
                 bool neighbour = holds(y - 1, foe) || holds(y + 1, foe);
                 if (neighbour)
@@ -64,7 +99,7 @@ void pawn_loop(PawnEntry& pe, int n) {
 
         v = QueensideStormTable[q];
         if (v != 0 && f <= 2) {
-            int y = first_on_walk(sq + dir + (f == 0 ? 1 : -1), dir, foe);
+            int y = first_foe_on_file(foes, n, f == 0 ? 1 : f - 1, rank + (n == WHITE ? 1 : -1));
             if (y >= 0) {
                 bool neighbour = holds(y - 1, foe) || holds(y + 1, foe);
                 if (neighbour)
@@ -84,36 +119,23 @@ void pawn_loop(PawnEntry& pe, int n) {
                 space += v / 2;
         }
 
-        // The file ahead and its two neighbours.
-        bool passed = true, fileFree = true;
-        int sideFoes = 0;
-        for (int x = sq + dir; BoardSq[x] != OUTSIDE; x += dir) {
-            int l = holds(x - 1, foe), r = holds(x + 1, foe);
-            if (l || r || holds(x, foe)) passed = false;
-            if (BoardSq[x] == own || BoardSq[x] == foe) fileFree = false;
-            sideFoes += l + r;
-        }
+        // The file ahead and its two neighbours: no enemy pawn there makes a
+        // passer; no pawn at all on the file ahead, and at most one enemy pawn
+        // beside it, can make a candidate.
+        const uint64_t fileAhead = file_squares(f) & ahead;
+        const uint64_t besideAhead = beside_files(f) & ahead;
+        const bool passed = !(foes & (fileAhead | besideAhead));
+        const bool fileFree = !((owns | foes) & fileAhead);
+        const uint64_t sideFoes = foes & besideAhead;
 
         // Own pawns beside this square or any square behind it on the file.
-        bool supportBehind = false;
-        for (int x = sq; BoardSq[x] != OUTSIDE; x -= dir)
-            if (holds(x - 1, own) || holds(x + 1, own)) {
-                supportBehind = true;
-                break;
-            }
+        const bool supportBehind = (owns & beside_files(f) & ~ahead) != 0;
 
-        const bool candidate = !passed && fileFree && sideFoes <= 1 && supportBehind;
+        const bool candidate = !passed && fileFree && (sideFoes & (sideFoes - 1)) == 0 && supportBehind;
 
-        bool doubled = false;
-        for (int x = sq - dir; BoardSq[x] != OUTSIDE; x -= dir)
-            if (BoardSq[x] == own) {
-                doubled = true;
-                break;
-            }
+        const bool doubled = (owns & file_squares(f) & ranks_behind(n, rank)) != 0;
 
-        bool isolated = true;
-        for (int r = 1; r <= 6 && isolated; r++)
-            if (holds(r * 16 + f - 1, own) || holds(r * 16 + f + 1, own)) isolated = false;
+        const bool isolated = !(owns & beside_files(f) & RANKS_2_TO_7);
 
         if (passed) pe.passers[n][np++] = uint8_t(sq);
 
@@ -212,8 +234,9 @@ int centre_type(const PawnEntry& pe) {
 void fill_entry(PawnEntry& pe) {
     std::memset(&pe, 0, sizeof pe);
     pe.key = PawnKey;
-    pawn_loop(pe, WHITE);
-    pawn_loop(pe, BLACK);
+    const BoardMasks board = board_masks();
+    pawn_loop<WHITE>(pe, board.pawns);
+    pawn_loop<BLACK>(pe, board.pawns);
     pe.centreType = uint8_t(centre_type(pe));
 }
 
@@ -238,9 +261,14 @@ void pawn_table_free() {
 void pawn_table_alloc() {
     pawn_table_free();
     for (uint32_t n = PAWN_TABLE_SLOTS; n >= PAWN_TABLE_MIN_SLOTS; n /= 2) {
-        void* block = std::aligned_alloc(64, size_t(n) * sizeof(PawnEntry));
+        const size_t bytes = size_t(n) * sizeof(PawnEntry);
+        const bool huge = bytes >= HUGE_PAGE_BYTES;
+        void* block = std::aligned_alloc(huge ? HUGE_PAGE_BYTES : 64, bytes);
         if (block != nullptr) {
-            std::memset(block, 0, size_t(n) * sizeof(PawnEntry));
+#ifdef MADV_HUGEPAGE
+            if (huge) madvise(block, bytes, MADV_HUGEPAGE);
+#endif
+            std::memset(block, 0, bytes);
             PawnTable = static_cast<PawnEntry*>(block);
             PawnTableSize = n;
             return;

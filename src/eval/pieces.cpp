@@ -1,8 +1,12 @@
 #include "eval/pieces.h"
 
+#include <array>
+#include <cassert>
+#include <cstdint>
 #include <cstdlib>
 
 #include "board/attacks.h"
+#include "board/bitboard.h"
 #include "board/board.h"
 #include "board/notation.h"
 #include "board/tables.h"
@@ -26,28 +30,27 @@ constexpr int capped(const Table& table, int index) {
     return table[index < int(table.size()) ? index : int(table.size()) - 1];
 }
 
-// Squares a knight reaches count one by one; a negative total (own pawns all
-// around) counts as no mobility at all.
-inline int knight_mobility(int c, int s) {
-    const int8_t* value = MobilityCount[c].data();
-    int n = 0;
-    for (int j = 0; j < 8; j++) n += value[BoardSq[s + PieceDeltas[KNIGHT][j]]];
-    return n < 1 ? 0 : n;
-}
-
-// A slider counts every empty square of a ray and then the square that ends it.
-inline int slider_mobility(int c, int s, const int8_t* steps, int stepCount) {
-    const int8_t* value = MobilityCount[c].data();
-    int n = 0;
-    for (int j = 0; j < stepCount; j++) {
-        int d = steps[j];
-        int y = s + d;
-        while (BoardSq[y] == EMPTY) {
-            n++;
-            y += d;
+// Mobility counts the squares a piece reaches: an empty square or an enemy
+// piece (king included) one, an own pawn minus one, other own pieces nothing,
+// as MobilityCount has it; a negative total (own pawns all around) counts as
+// no mobility at all. A slider reaches the squares of each ray up to and
+// including the first occupied one, so that this is the count of the ray's
+// empty squares and then of the square that ends it.
+constexpr bool mobility_counts_as_written() {
+    for (int c = 0; c < 2; c++)
+        for (int code = 0; code < 64; code++) {
+            int expected = code == EMPTY ? 1 : 0;
+            for (int type = PAWN; type <= KING; type++)
+                if (code == piece_code(c ^ 1, type)) expected = 1;
+            if (code == piece_code(c, PAWN)) expected = -1;
+            if (MobilityCount[c][code] != expected) return false;
         }
-        n += value[BoardSq[y]];
-    }
+    return true;
+}
+static_assert(mobility_counts_as_written());
+
+[[gnu::always_inline]] inline int mobility(int c, uint64_t attacks, const BoardMasks& board) {
+    const int n = bit_count(attacks & ~board.colour[c]) - bit_count(attacks & board.pawns[c]);
     return n < 1 ? 0 : n;
 }
 
@@ -60,22 +63,101 @@ inline int shelter_at(int c, int k) {
 
 inline bool holds(int s, int code) { return BoardSq[s] == code; }
 
-// Whether a piece of colour c other than its king attacks y.
-bool defended(int c, int y) {
-    for (int z = Pieces[list_head(piece_code(c, QUEEN))].next; z != LIST_END; z = Pieces[z].next) {
-        if (z >= 120) continue;
-        int q = BoardSq[z];
-        DeltaEntry e = DeltaTable[z - y];
-        if (!(e.kinds & KindBit[q])) continue;
-        if (!SliderKind[q]) return true;
-        int x = z + e.step;
-        while (x != y && BoardSq[x] == EMPTY) x += e.step;
-        if (x == y) return true;
+// The king zone as bit sets per colour and king square: the neighbours and
+// the three squares two ranks ahead, as KingZone has them.
+constexpr auto ZoneBoards = [] {
+    constexpr int ahead[3] = {31, 32, 33};
+    std::array<std::array<uint64_t, 64>, 2> t{};
+    for (int s = 0; s < 64; s++) {
+        t[WHITE][s] = t[BLACK][s] = KingAttacks[s];
+        for (int e : ahead) {
+            if (on_board(square88(s) + e)) t[WHITE][s] |= square_bit(square88(s) + e);
+            if (on_board(square88(s) - e)) t[BLACK][s] |= square_bit(square88(s) - e);
+        }
     }
-    return false;
+    return t;
+}();
+
+// The zone above is written out again for speed; king_danger checks it
+// against KingZone in builds with assertions.
+[[maybe_unused]] bool zone_matches_table(int c, int k) {
+    for (int y = 0; y < 120; y++)
+        if (on_board(y) && bool(ZoneBoards[c][square64(k)] & square_bit(y)) != bool(KingZone[c][y - k + 128]))
+            return false;
+    return true;
 }
 
-void knight_terms(EvalTerms& t, int c, int s) {
+// How many squares a set holds; the sets counted here hold a few at most.
+inline int square_count(uint64_t b) {
+    int n = 0;
+    for (; b; b &= b - 1) n++;
+    return n;
+}
+
+// What the attacking pieces do to the king of colour c, one piece at a time:
+// the kinds that reach its zone and how many, and the squares next to it that
+// each one hits. Those hits are added up at the end, in all (near) and where
+// no piece of c but its king guards the square (loose).
+struct DangerTally {
+    int k;
+    uint64_t zone;
+    uint64_t neighbours;
+    int count = 0;
+    int types = 0;
+    uint64_t hits[24];  // per attacker with any: 15 pieces, and the pawns twice
+    int hitSets = 0;
+
+    explicit DangerTally(int c)
+        : k(king_square(c)), zone(ZoneBoards[c][square64(k)]), neighbours(KingAttacks[square64(k)]) {}
+
+    // Takes the squares one attacker reaches; true when they meet the zone.
+    bool take(uint64_t attacks) {
+        const uint64_t near = attacks & neighbours;
+        if (near) hits[hitSets++] = near;
+        return (attacks & zone) != 0;
+    }
+
+    // Queens and rooks also count on a half-open file next to the king;
+    // foeHalfOpen holds the attacker's half-open files.
+    void take_heavy(uint64_t attacks, int p, int kind, int foeHalfOpen) {
+        const bool hit = take(attacks);
+        if (hit || ((foeHalfOpen & FileBit[file_of(p)]) && std::abs(file_of(p) - file_of(k)) <= 1))
+            count++, types |= kind;
+    }
+    void take_minor(uint64_t attacks, int kind) {
+        if (take(attacks)) count++, types |= kind;
+    }
+    // All the attacker's pawns at once: each takes one square towards either side.
+    void take_pawns(int attacker, uint64_t pawns) {
+        const bool west = take(pawn_takes_west(attacker, pawns));
+        const bool east = take(pawn_takes_east(attacker, pawns));
+        if (west || east) types |= 1;
+    }
+
+    void count_hits(uint64_t guarded, int& near, int& loose) const {
+        near = loose = 0;
+        for (int i = 0; i < hitSets; i++) {
+            near += square_count(hits[i]);
+            loose += square_count(hits[i] & ~guarded);
+        }
+    }
+};
+
+// The squares the pawns of colour c attack.
+inline uint64_t pawn_guards(int c, uint64_t pawns) { return pawn_takes_west(c, pawns) | pawn_takes_east(c, pawns); }
+
+// King danger from the gathered attacks; a is the attacking colour.
+int danger_score(int a, int k, int count, int types, int near, int loose, int shelter) {
+    const int c = a ^ 1;
+    int i = KingSquareDanger[c][k] + 2 * AttackerDanger[types][count < 7 ? count : 7] + 3 * near + 3 * loose -
+            shelter / 2;
+    if (i < 0) i = 0;
+    const PlyRecord& rec = PlyStack[Ply];
+    const int npmA = rec.material[a] - 256 * rec.pawnCount[a];
+    return -((npmA * capped(DangerScale, i)) / 4096);
+}
+
+void knight_terms(EvalTerms& t, int c, int s, int n) {
     const int own = piece_code(c, PAWN);
     t.KnightCount[c]++;
     if (RelativeRank[c][s] == 0) t.DevPoints[c] += 2;
@@ -83,17 +165,15 @@ void knight_terms(EvalTerms& t, int c, int s) {
     if ((c == WHITE ? (s == SQ_D3 || s == SQ_E3) : (s == SQ_D6 || s == SQ_E6)) &&
         holds(s - PawnPush[c], own))
         t.PosMg[c] -= 45;
-    int n = knight_mobility(c, s);
     t.MobMg[c] += KnightMobility[n];
     t.MobEg[c] += KnightMobility[n];
     if (n <= 2 && Psq[piece_code(c, KNIGHT)][s] < 10) t.BadPieces[c]++;
 }
 
-void bishop_terms(EvalTerms& t, int c, int s) {
+void bishop_terms(EvalTerms& t, int c, int s, int n) {
     const int own = piece_code(c, PAWN), foe = piece_code(c ^ 1, PAWN);
     t.BishopCount[c]++;
     t.BishopColours[c] |= SquareColour[s];
-    int n = slider_mobility(c, s, PieceDeltas[BISHOP], 4);
     t.MobMg[c] += BishopMobility[n];
     t.MobEg[c] += BishopMobility[n];
     if (n <= 2) t.BadPieces[c]++;
@@ -137,9 +217,8 @@ void bishop_terms(EvalTerms& t, int c, int s) {
     }
 }
 
-void rook_terms(EvalTerms& t, int c, int s, int halfOpen) {
+void rook_terms(EvalTerms& t, int c, int s, int halfOpen, int n) {
     t.RookCount[c]++;
-    int n = slider_mobility(c, s, PieceDeltas[ROOK], 4);
     t.MobMg[c] += RookMobilityMg[n];
     t.MobEg[c] += RookMobilityEg[n];
     const bool openFile = halfOpen & FileBit[file_of(s)];
@@ -176,10 +255,9 @@ void rook_terms(EvalTerms& t, int c, int s, int halfOpen) {
     t.PosBoth[c] -= (CastleLost & bothLost) == bothLost ? penalty : penalty / 2;
 }
 
-void queen_terms(EvalTerms& t, int c, int s) {
+void queen_terms(EvalTerms& t, int c, int s, int n) {
     t.QueenCount[c]++;
     if (RelativeRank[c][s] >= 6) t.SeventhCount[c]++;
-    int n = slider_mobility(c, s, PieceDeltas[QUEEN], 8);
     t.MobMg[c] += QueenMobilityMg[n];
     t.MobEg[c] += QueenMobilityEg[n];
 }
@@ -305,22 +383,86 @@ void eval_shelter(EvalTerms& t) {
     }
 }
 
-void eval_pieces(EvalTerms& t, const PawnEntry* pe) {
+namespace {
+
+// The piece loop is written once and compiled twice, see eval_pieces.
+[[gnu::always_inline]] inline void piece_loop(EvalTerms& t, const PawnEntry* pe) {
+    const BoardMasks board = board_masks();
+    const uint64_t occ = board.occupied;
+    // The attacks of each colour on the other king are gathered on the way when
+    // the second pass will want that king's danger; whether a square next to
+    // the king is guarded is known only once both colours are done.
+    const bool danger = t.phase > 6832;
+    DangerTally tally[2] = {DangerTally(WHITE), DangerTally(BLACK)};
+    bool gathered[2] = {false, false};
+    uint64_t guarded[2];  // squares a piece of the colour, its king aside, attacks
+
     for (int c = 0; c < 2; c++) {
-        for (int s = Pieces[list_head(piece_code(c, KNIGHT))].next; s < 120; s = Pieces[s].next)
-            knight_terms(t, c, s);
-        for (int s = Pieces[list_head(piece_code(c, BISHOP))].next; s < 120; s = Pieces[s].next)
-            bishop_terms(t, c, s);
-        for (int s = Pieces[list_head(piece_code(c, ROOK))].next; s < 120; s = Pieces[s].next)
-            rook_terms(t, c, s, pe->halfOpenFiles[c]);
-        for (int s = Pieces[list_head(piece_code(c, QUEEN))].next; s < 120; s = Pieces[s].next)
-            queen_terms(t, c, s);
+        const int o = c ^ 1;
+        const bool gather = danger && Pieces[list_head(piece_code(c, QUEEN))].next < 120;
+        DangerTally& on = tally[o];
+        const int halfOpen = pe->halfOpenFiles[c];
+        uint64_t covered = pawn_guards(c, board.pawns[c]);
+
+        for (int s = Pieces[list_head(piece_code(c, KNIGHT))].next; s < 120; s = Pieces[s].next) {
+            const uint64_t attacks = KnightAttacks[square64(s)];
+            knight_terms(t, c, s, mobility(c, attacks, board));
+            covered |= attacks;
+            if (gather) on.take_minor(attacks, 2);
+        }
+        for (int s = Pieces[list_head(piece_code(c, BISHOP))].next; s < 120; s = Pieces[s].next) {
+            const uint64_t attacks = bishop_attacks(s, occ);
+            bishop_terms(t, c, s, mobility(c, attacks, board));
+            covered |= attacks;
+            if (gather) on.take_minor(attacks, 4);
+        }
+        for (int s = Pieces[list_head(piece_code(c, ROOK))].next; s < 120; s = Pieces[s].next) {
+            const uint64_t attacks = rook_attacks(s, occ);
+            rook_terms(t, c, s, halfOpen, mobility(c, attacks, board));
+            covered |= attacks;
+            if (gather) on.take_heavy(attacks, s, 8, halfOpen);
+        }
+        for (int s = Pieces[list_head(piece_code(c, QUEEN))].next; s < 120; s = Pieces[s].next) {
+            const uint64_t attacks = queen_attacks(s, occ);
+            queen_terms(t, c, s, mobility(c, attacks, board));
+            covered |= attacks;
+            if (gather) on.take_heavy(attacks, s, 16, halfOpen);
+        }
+        if (gather) on.take_pawns(c, board.pawns[c]);
+        gathered[o] = gather;
+        guarded[c] = covered;
 
         t.Development[c] = capped(DevelopmentPenalty, t.DevPoints[c]);
         // The queen out early while the minor pieces still sleep.
         if (t.DevPoints[c] >= 4 && t.QueenCount[c] > 0 && !holds(SQ_D1 + 112 * c, piece_code(c, QUEEN)))
             t.PosMg[c] -= 50;
     }
+
+    for (int k = 0; k < 2; k++) {
+        if (!gathered[k]) continue;
+        t.KingAttackCount[k] = tally[k].count;
+        t.KingAttackKinds[k] = tally[k].types;
+        tally[k].count_hits(guarded[k], t.KingAttackNear[k], t.KingAttackLoose[k]);
+    }
+}
+
+[[gnu::target("popcnt")]] void piece_loop_popcnt(EvalTerms& t, const PawnEntry* pe) { piece_loop(t, pe); }
+void piece_loop_plain(EvalTerms& t, const PawnEntry* pe) { piece_loop(t, pe); }
+
+const bool HasPopcnt = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("popcnt") != 0;
+}();
+
+}  // namespace
+
+// Mobility counts the squares of bit sets all the time: on processors with an
+// instruction for that the loop runs in a copy compiled to use it.
+void eval_pieces(EvalTerms& t, const PawnEntry* pe) {
+    if (HasPopcnt)
+        piece_loop_popcnt(t, pe);
+    else
+        piece_loop_plain(t, pe);
 }
 
 void eval_second_pass(EvalTerms& t, const PawnEntry* pe) {
@@ -352,7 +494,10 @@ void eval_second_pass(EvalTerms& t, const PawnEntry* pe) {
         }
 
         if (t.phase > 6832) {
-            t.KingSafety[c] = king_danger(c, t.Shelter[c], pe->halfOpenFiles[o]);
+            // The piece loop gathered the attacks on this king (when o has a queen).
+            if (Pieces[list_head(piece_code(o, QUEEN))].next < 120)
+                t.KingSafety[c] = danger_score(o, kc, t.KingAttackCount[c], t.KingAttackKinds[c],
+                                               t.KingAttackNear[c], t.KingAttackLoose[c], t.Shelter[c]);
             if (file_of(kc) >= 5 && file_of(ko) <= 3) t.Storm[c] = pe->queensideStorm[c];
             else if (file_of(kc) <= 3 && file_of(ko) >= 5) t.Storm[c] = pe->kingsideStorm[c];
             const int space = (t.npm[c] - 4668) * pe->space[c] / 256;
@@ -366,54 +511,35 @@ void eval_second_pass(EvalTerms& t, const PawnEntry* pe) {
 
 int king_danger(int c, int shelter, int foeHalfOpen) {
     const int a = c ^ 1;
-    const int queenHead = list_head(piece_code(a, QUEEN));
-    if (Pieces[queenHead].next >= 120) return 0;
-    const int k = king_square(c);
-    int count = 0, types = 0, near = 0, loose = 0;
+    if (Pieces[list_head(piece_code(a, QUEEN))].next >= 120) return 0;
+    const BoardMasks board = board_masks();
+    const uint64_t occ = board.occupied;
+    DangerTally danger(c);
+    assert(zone_matches_table(c, danger.k));
+    for (int p = Pieces[list_head(piece_code(a, QUEEN))].next; p < 120; p = Pieces[p].next)
+        danger.take_heavy(queen_attacks(p, occ), p, 16, foeHalfOpen);
+    for (int p = Pieces[list_head(piece_code(a, ROOK))].next; p < 120; p = Pieces[p].next)
+        danger.take_heavy(rook_attacks(p, occ), p, 8, foeHalfOpen);
+    for (int p = Pieces[list_head(piece_code(a, BISHOP))].next; p < 120; p = Pieces[p].next)
+        danger.take_minor(bishop_attacks(p, occ), 4);
+    for (int p = Pieces[list_head(piece_code(a, KNIGHT))].next; p < 120; p = Pieces[p].next)
+        danger.take_minor(KnightAttacks[square64(p)], 2);
+    danger.take_pawns(a, board.pawns[a]);
 
-    // The attacker's chain from its queens runs queens, rooks, bishops, knights, pawns.
-    for (int p = Pieces[queenHead].next; p != LIST_END; p = Pieces[p].next) {
-        if (p >= 120) continue;
-        const int code = BoardSq[p];
-        const bool slider = SliderKind[code] != 0;
-        int hit = 0;
-        for (int m = AttackStepMask[code][p - k + 128]; m; m = StepRecords[code][m].next) {
-            const int d = StepRecords[code][m].step;
-            for (int y = p + d; BoardSq[y] != OUTSIDE; y += d) {
-                if (Distance[y - k] == 1) {
-                    near++;
-                    if (!defended(c, y)) loose++;
-                }
-                hit |= KingZone[c][y - k + 128];
-                if (!slider || BoardSq[y] != EMPTY) break;
-            }
-        }
-        switch (type_of(code)) {
-            case QUEEN:
-            case ROOK:
-                if (hit || ((foeHalfOpen & FileBit[file_of(p)]) && std::abs(file_of(p) - file_of(k)) <= 1)) {
-                    count++;
-                    types |= type_of(code) == QUEEN ? 16 : 8;
-                }
-                break;
-            case BISHOP:
-                if (hit) count++, types |= 4;
-                break;
-            case KNIGHT:
-                if (hit) count++, types |= 2;
-                break;
-            default:
-                if (hit) types |= 1;
-                break;
-        }
-    }
+    // What the defender's own pieces guard.
+    uint64_t guarded = pawn_guards(c, board.pawns[c]);
+    for (int p = Pieces[list_head(piece_code(c, QUEEN))].next; p < 120; p = Pieces[p].next)
+        guarded |= queen_attacks(p, occ);
+    for (int p = Pieces[list_head(piece_code(c, ROOK))].next; p < 120; p = Pieces[p].next)
+        guarded |= rook_attacks(p, occ);
+    for (int p = Pieces[list_head(piece_code(c, BISHOP))].next; p < 120; p = Pieces[p].next)
+        guarded |= bishop_attacks(p, occ);
+    for (int p = Pieces[list_head(piece_code(c, KNIGHT))].next; p < 120; p = Pieces[p].next)
+        guarded |= KnightAttacks[square64(p)];
 
-    int i = KingSquareDanger[c][k] + 2 * AttackerDanger[types][count < 7 ? count : 7] + 3 * near +
-            3 * loose - shelter / 2;
-    if (i < 0) i = 0;
-    const PlyRecord& rec = PlyStack[Ply];
-    const int npmA = rec.material[a] - 256 * rec.pawnCount[a];
-    return -((npmA * capped(DangerScale, i)) / 4096);
+    int near, loose;
+    danger.count_hits(guarded, near, loose);
+    return danger_score(a, danger.k, danger.count, danger.types, near, loose, shelter);
 }
 
 }  // namespace vornaxel

@@ -34,6 +34,12 @@ struct EvalTerms {
     int BadPieces[2];
     int DevPoints[2];
     int SeventhCount[2];
+    // Attacks on the king of each colour, gathered by the piece loop when the
+    // second pass needs its king danger (see king_danger for their meaning).
+    int KingAttackCount[2];
+    int KingAttackKinds[2];
+    int KingAttackNear[2];
+    int KingAttackLoose[2];
     // Inputs fixed by reset_terms: non-pawn material per colour and their sum.
     int npm[2];
     int phase;

@@ -6,6 +6,8 @@
 
 #include "board/attacks.h"
 #include "board/tables.h"
+#include "eval/eval.h"
+#include "search/tt.h"
 
 namespace vornaxel {
 
@@ -29,19 +31,44 @@ constexpr int history_index(Move m) { return square64(move_from(m)) * 64 + squar
 // The square the opponent's last move went to, or -1 at the root.
 int previous_to_square() { return Ply > 0 ? move_to(PlyStack[Ply - 1].move) : -1; }
 
+// Starts loading the table bucket and the evaluation cache entry of the
+// position the move leads to, so that they are in the cache by the time the
+// child node asks for them: the move still has to pass the legality test and
+// be made first. The key is the one make_move will form, but for the rarer
+// parts (castling rook, castling rights, a new en-passant square), whose
+// absence only makes the hint miss.
+void prefetch_child(Move m) {
+    const int from = move_from(m), to = move_to(m);
+    const int mover = BoardSq[from];
+    const int arriving = move_promo(m) ? piece_code(Side, move_promo(m)) : mover;
+    uint64_t key = HashKey ^ ZobristSide ^ ZobristEp[square64(EpSquare)] ^ ZobristPsq[mover][square64(from)] ^
+                   ZobristPsq[arriving][square64(to)];
+    if (move_captured(m)) {
+        const int square = (m & MOVE_EP) ? to - PawnPush[Side] : to;
+        key ^= ZobristPsq[piece_code(XSide, move_captured(m))][square64(square)];
+    }
+    __builtin_prefetch(TTEntries + (key & (TTBucketCount - 1)) * 4);
+    if (EvalCacheEntries) __builtin_prefetch(&EvalCacheEntries[uint32_t(key) & (EvalCacheSize - 1)]);
+}
+
 }  // namespace
 
 void score_moves(Move hashMove) {
-    PlyRecord& r = PlyStack[Ply];
+    // Locals throughout: the score stores could otherwise alias Ply and the
+    // list bounds, which would be read again for every move.
+    const int ply = Ply;
+    PlyRecord& r = PlyStack[ply];
     const int lastTo = previous_to_square();
     const Move mateKiller = r.mateKiller;
     const Move killer1 = r.killer1, killer2 = r.killer2;
-    const Move oldKiller1 = Ply >= 2 ? PlyStack[Ply - 2].killer1 : 0;
-    const Move oldKiller2 = Ply >= 2 ? PlyStack[Ply - 2].killer2 : 0;
+    const bool grandparent = ply >= 2;
+    const Move oldKiller1 = grandparent ? PlyStack[ply - 2].killer1 : 0;
+    const Move oldKiller2 = grandparent ? PlyStack[ply - 2].killer2 : 0;
     const int32_t* history = History[Side];
+    MoveEntry* const end = PlyStack[ply + 1].moves;
 
     r.pickIndex = 0;
-    for (MoveEntry* e = r.moves; e != PlyStack[Ply + 1].moves; e++) {
+    for (MoveEntry* e = r.moves; e != end; e++) {
         const Move m = e->move;
         const int from = move_from(m), to = move_to(m);
         if (hashMove != 0 && same_identity(m, hashMove)) {
@@ -66,7 +93,7 @@ void score_moves(Move hashMove) {
         }
         if (capture) {
             if (!exchangeKnown) exchange = see(from, to);
-            if (Ply > 0 && exchange > 0 && to == lastTo) {
+            if (ply > 0 && exchange > 0 && to == lastTo) {
                 e->score = SCORE_WINNING_TACTIC + exchange;
                 r.goodRecapture = 1;
             } else if (exchange >= 0) {
@@ -80,9 +107,9 @@ void score_moves(Move hashMove) {
             e->score = SCORE_KILLER1;
         } else if (m == killer2) {
             e->score = SCORE_KILLER2;
-        } else if (Ply >= 2 && m == oldKiller1) {
+        } else if (grandparent && m == oldKiller1) {
             e->score = SCORE_GRANDPARENT_KILLER1;
-        } else if (Ply >= 2 && m == oldKiller2) {
+        } else if (grandparent && m == oldKiller2) {
             e->score = SCORE_GRANDPARENT_KILLER2;
         } else {
             e->score = history[history_index(m)];
@@ -93,7 +120,8 @@ void score_moves(Move hashMove) {
 void score_captures(Move hashMove) {
     const PlyRecord& r = PlyStack[Ply];
     const int lastTo = previous_to_square();
-    for (MoveEntry* e = r.moves; e != PlyStack[Ply + 1].moves; e++) {
+    MoveEntry* const end = PlyStack[Ply + 1].moves;
+    for (MoveEntry* e = r.moves; e != end; e++) {
         const Move m = e->move;
         if (hashMove != 0 && same_identity(m, hashMove)) {
             e->score = SCORE_HASH_MOVE;
@@ -130,6 +158,7 @@ Move pick_next_move() {
         std::swap(*best, *next);
     }
     r.pickIndex = i + 1;
+    prefetch_child(next->move);
     return next->move;
 }
 

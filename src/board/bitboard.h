@@ -1,0 +1,238 @@
+// A 64-bit view of the board for the hot loops: which squares are occupied,
+// and the rays and jumps from each square as bit sets, so that the end of a
+// ray is found in one step instead of a walk. Bit rank * 8 + file stands for
+// the 0x88 square rank * 16 + file (square64 converts one way, square88 back).
+#pragma once
+#include <array>
+#include <cstdint>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+#include "board/board.h"
+
+namespace vornaxel {
+
+constexpr int square88(int bit) { return bit + (bit & 56); }
+constexpr uint64_t square_bit(int s) { return uint64_t(1) << square64(s); }
+
+inline int lowest_bit(uint64_t b) { return __builtin_ctzll(b); }
+inline int highest_bit(uint64_t b) { return 63 - __builtin_clzll(b); }
+
+// The squares that are not empty, read from BoardSq.
+inline uint64_t occupancy() {
+    uint64_t occ = 0;
+#ifdef __SSE2__
+    // A rank is one row of 16 board bytes, the first 8 of them on the board.
+    const __m128i empty = _mm_set1_epi8(char(EMPTY));
+    for (int r = 0; r < 8; r++) {
+        const __m128i row = _mm_loadu_si128(reinterpret_cast<const __m128i*>(BoardSq + 16 * r));
+        const unsigned vacant = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(row, empty)));
+        occ |= uint64_t(~vacant & 0xff) << (8 * r);
+    }
+#else
+    for (int bit = 0; bit < 64; bit++)
+        if (BoardSq[square88(bit)] != EMPTY) occ |= uint64_t(1) << bit;
+#endif
+    return occ;
+}
+
+// The occupied squares, those of each colour and where each colour's pawns
+// stand, in one pass.
+struct BoardMasks {
+    uint64_t occupied;
+    uint64_t colour[2];
+    uint64_t pawns[2];
+};
+
+inline BoardMasks board_masks() {
+    BoardMasks m{};
+#ifdef __SSE2__
+    // Black's codes are the only ones on the board with bit 3 set.
+    static_assert(piece_code(BLACK, PAWN) & 8 && !(EMPTY & 8) && !(piece_code(WHITE, KING) & 8));
+    const __m128i empty = _mm_set1_epi8(char(EMPTY));
+    const __m128i blackBit = _mm_set1_epi8(8);
+    const __m128i whitePawn = _mm_set1_epi8(char(piece_code(WHITE, PAWN)));
+    const __m128i blackPawn = _mm_set1_epi8(char(piece_code(BLACK, PAWN)));
+    for (int r = 0; r < 8; r++) {
+        const __m128i row = _mm_loadu_si128(reinterpret_cast<const __m128i*>(BoardSq + 16 * r));
+        const unsigned vacant = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(row, empty)));
+        const unsigned black = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(row, blackBit), blackBit)));
+        m.occupied |= uint64_t(~vacant & 0xff) << (8 * r);
+        m.colour[BLACK] |= uint64_t(black & 0xff) << (8 * r);
+        m.pawns[WHITE] |= uint64_t(_mm_movemask_epi8(_mm_cmpeq_epi8(row, whitePawn)) & 0xff) << (8 * r);
+        m.pawns[BLACK] |= uint64_t(_mm_movemask_epi8(_mm_cmpeq_epi8(row, blackPawn)) & 0xff) << (8 * r);
+    }
+    m.colour[WHITE] = m.occupied & ~m.colour[BLACK];
+#else
+    for (int bit = 0; bit < 64; bit++) {
+        const int code = BoardSq[square88(bit)];
+        if (code == EMPTY) continue;
+        m.occupied |= uint64_t(1) << bit;
+        m.colour[colour_of(code)] |= uint64_t(1) << bit;
+        if (code == piece_code(WHITE, PAWN)) m.pawns[WHITE] |= uint64_t(1) << bit;
+        if (code == piece_code(BLACK, PAWN)) m.pawns[BLACK] |= uint64_t(1) << bit;
+    }
+#endif
+    return m;
+}
+
+// How many squares a set holds. Hot callers are compiled a second time for
+// processors with a population count instruction (see eval_pieces); elsewhere
+// the compiler's own routine serves.
+inline int bit_count(uint64_t b) { return __builtin_popcountll(b); }
+
+// The squares the pawns of colour c take on, towards the a-file and towards
+// the h-file: one square per pawn in each set.
+constexpr uint64_t FILE_A_SQUARES = 0x0101010101010101ULL;
+constexpr uint64_t FILE_H_SQUARES = FILE_A_SQUARES << 7;
+
+constexpr uint64_t pawn_takes_west(int c, uint64_t pawns) {
+    return c == WHITE ? (pawns & ~FILE_A_SQUARES) << 7 : (pawns & ~FILE_A_SQUARES) >> 9;
+}
+constexpr uint64_t pawn_takes_east(int c, uint64_t pawns) {
+    return c == WHITE ? (pawns & ~FILE_H_SQUARES) << 9 : (pawns & ~FILE_H_SQUARES) >> 7;
+}
+
+// The eight slider steps as directions; the first four lead to higher squares.
+constexpr int RayStep[8] = {17, 16, 15, 1, -1, -15, -16, -17};
+constexpr bool ray_rises(int dir) { return dir < 4; }
+
+// The squares a step passes from a square to the edge, and the last of them;
+// a ray that leaves the board at once has no squares, and its "last" square
+// is the start square itself.
+struct RayMask {
+    uint64_t squares;
+    uint64_t last;
+};
+
+inline constexpr auto Rays = [] {
+    std::array<std::array<RayMask, 8>, 64> t{};
+    for (int s = 0; s < 64; s++)
+        for (int dir = 0; dir < 8; dir++) {
+            t[s][dir].last = uint64_t(1) << s;
+            for (int y = square88(s) + RayStep[dir]; on_board(y); y += RayStep[dir]) {
+                t[s][dir].squares |= square_bit(y);
+                t[s][dir].last = square_bit(y);
+            }
+        }
+    return t;
+}();
+
+// The bit where a ray stops: its first occupied square, else its last square
+// (the start square for a ray without squares).
+template <int Dir>
+inline int ray_stop_bit(const RayMask& ray, uint64_t occ) {
+    const uint64_t stops = (occ & ray.squares) | ray.last;
+    return ray_rises(Dir) ? lowest_bit(stops) : highest_bit(stops);
+}
+
+// The squares of a ray up to and including the one at bit `stop`.
+template <int Dir>
+inline uint64_t ray_until(const RayMask& ray, int stop) {
+    return ray_rises(Dir) ? ray.squares & ((uint64_t(2) << stop) - 1) : ray.squares & (~uint64_t(0) << stop);
+}
+
+// The squares a slider on 0x88 square s attacks along one direction.
+template <int Dir>
+inline uint64_t ray_attacks(int s, uint64_t occ) {
+    const RayMask& ray = Rays[square64(s)][Dir];
+    return ray_until<Dir>(ray, ray_stop_bit<Dir>(ray, occ));
+}
+
+template <int... Dirs>
+inline uint64_t slider_attacks(int s, uint64_t occ) {
+    return (ray_attacks<Dirs>(s, occ) | ...);
+}
+
+// Whole slider attack sets, for callers that want no single direction. A
+// file or diagonal is found in both directions at once ("hyperbola"): taking
+// the slider's bit from the occupied squares of the line carries up to the
+// first blocker above it, and the same done on the board turned upside down
+// (a byte swap) finds the first blocker below. A rank has one square per file
+// instead, and a table of its 64 inner occupancies serves it.
+struct LineMasks {
+    uint64_t file;
+    uint64_t diagonal;      // a1-h8 direction
+    uint64_t antidiagonal;  // h1-a8 direction
+};
+
+inline constexpr auto Lines = [] {
+    std::array<LineMasks, 64> t{};
+    for (int s = 0; s < 64; s++) {
+        t[s].file = Rays[s][1].squares | Rays[s][6].squares;
+        t[s].diagonal = Rays[s][0].squares | Rays[s][7].squares;
+        t[s].antidiagonal = Rays[s][2].squares | Rays[s][5].squares;
+    }
+    return t;
+}();
+
+// RankAttacks[file][inner]: the squares of its rank a rook on `file` attacks
+// when `inner` holds the occupancy of files b..g.
+inline constexpr auto RankAttacks = [] {
+    std::array<std::array<uint8_t, 64>, 8> t{};
+    for (int f = 0; f < 8; f++)
+        for (int inner = 0; inner < 64; inner++) {
+            const int occ = inner << 1;
+            int a = 0;
+            for (int x = f + 1; x < 8; x++) {
+                a |= 1 << x;
+                if (occ & (1 << x)) break;
+            }
+            for (int x = f - 1; x >= 0; x--) {
+                a |= 1 << x;
+                if (occ & (1 << x)) break;
+            }
+            t[f][inner] = uint8_t(a);
+        }
+    return t;
+}();
+
+inline uint64_t line_attacks(uint64_t occ, uint64_t line, int bit) {
+    uint64_t forward = occ & line;
+    uint64_t reverse = __builtin_bswap64(forward);
+    forward -= uint64_t(1) << bit;
+    reverse -= uint64_t(1) << (bit ^ 56);
+    forward ^= __builtin_bswap64(reverse);
+    return forward & line;
+}
+
+inline uint64_t rank_attacks(uint64_t occ, int bit) {
+    const int rank = bit & 56;
+    return uint64_t(RankAttacks[bit & 7][(occ >> (rank + 1)) & 63]) << rank;
+}
+
+// For a slider on 0x88 square s: every square it attacks, the first occupied
+// one of each direction included.
+inline uint64_t bishop_attacks(int s, uint64_t occ) {
+    const int bit = square64(s);
+    return line_attacks(occ, Lines[bit].diagonal, bit) | line_attacks(occ, Lines[bit].antidiagonal, bit);
+}
+
+inline uint64_t rook_attacks(int s, uint64_t occ) {
+    const int bit = square64(s);
+    return line_attacks(occ, Lines[bit].file, bit) | rank_attacks(occ, bit);
+}
+
+inline uint64_t queen_attacks(int s, uint64_t occ) { return bishop_attacks(s, occ) | rook_attacks(s, occ); }
+
+// Squares a knight or a king on square bit s reaches.
+inline constexpr auto KnightAttacks = [] {
+    constexpr int jumps[8] = {33, 31, 18, 14, -14, -18, -31, -33};
+    std::array<uint64_t, 64> t{};
+    for (int s = 0; s < 64; s++)
+        for (int j : jumps)
+            if (on_board(square88(s) + j)) t[s] |= square_bit(square88(s) + j);
+    return t;
+}();
+
+inline constexpr auto KingAttacks = [] {
+    std::array<uint64_t, 64> t{};
+    for (int s = 0; s < 64; s++)
+        for (int j : RayStep)
+            if (on_board(square88(s) + j)) t[s] |= square_bit(square88(s) + j);
+    return t;
+}();
+
+}  // namespace vornaxel
