@@ -90,6 +90,15 @@ bool node_is_draw() {
     return is_draw(1);
 }
 
+int node_static_eval() {
+    PlyRecord& r = PlyStack[Ply];
+    if (!r.evalDone) {
+        r.staticEval = evaluate();
+        r.evalDone = 1;
+    }
+    return r.staticEval;
+}
+
 void update_pv(Move move) {
     PlyRecord& r = PlyStack[Ply];
     const PlyRecord& child = PlyStack[Ply + 1];
@@ -177,14 +186,10 @@ int qsearch(int alpha, int beta, int depth, int followPV, int ttPlyLimit) {
             table_move = hit.move;
         }
     }
-    Move hash_move = followPV ? PlyStack[0].pv[Ply] : 0;
-    if (!hash_move) hash_move = table_move;
+    const Move hash_move = choose_hash_move(followPV, table_move);
 
     node_setup();
-    if (!r.evalDone) {
-        r.staticEval = evaluate();
-        r.evalDone = 1;
-    }
+    node_static_eval();
 
     const bool in_check = r.checkers != 0;
     int child_limit = ttPlyLimit;

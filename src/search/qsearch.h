@@ -27,6 +27,16 @@ bool node_is_draw();
 
 void update_pv(Move move);
 
+// The move to try first: the previous iteration's line while the node lies on
+// it, else the table's move (or 0).
+inline Move choose_hash_move(int followPV, Move table_move) {
+    const Move line_move = followPV ? PlyStack[0].pv[Ply] : 0;
+    return line_move ? line_move : table_move;
+}
+
+// The static evaluation of the current node, computed once per ply.
+int node_static_eval();
+
 // Before the move is made: does it check the enemy king, directly from its
 // to-square or by uncovering a line of one of our sliders?
 bool move_gives_check(Move move);

@@ -51,14 +51,10 @@ int search(int alpha, int beta, int depth, int followPV, int nullAllowed) {
         table_move = hit.move;
         mate_threat = hit.mateThreat;
     }
-    Move hash_move = followPV ? PlyStack[0].pv[Ply] : 0;
-    if (!hash_move) hash_move = table_move;
+    const Move hash_move = choose_hash_move(followPV, table_move);
 
     node_setup();
-    if (!r.evalDone) {
-        r.staticEval = evaluate();
-        r.evalDone = 1;
-    }
+    node_static_eval();
     // The change of our king's safety since the previous ply feeds the reduced-move
     // exits, the null-move block and the extensions; learning, the null move and
     // internal iterative deepening act here in that order.
