@@ -21,6 +21,7 @@ def bench_positions():
 
 
 def engine_nps(command, fen, movetime):
+    command = str(pathlib.Path(command).resolve())
     engine = subprocess.Popen([command], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
                               cwd=str(pathlib.Path(command).resolve().parent))
     engine.stdin.write("uci\nsetoption name OwnBook value false\nsetoption name Hash value 32\n")
