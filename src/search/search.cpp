@@ -135,7 +135,8 @@ bool futility_prunes(Move m, int alpha, int depth, int mate_threat) {
     return !move_gives_check(m);
 }
 
-// Whether the move, just made from the node, is searched one ply shallower first.
+}  // namespace
+
 bool late_move_reduces(Move m, int ext, int moves_searched, int depth) {
     if (ext != 0 || !reduction_allowed(moves_searched, depth)) return false;
     if (m & (MOVE_CAPTURE_MASK | MOVE_PROMO_MASK)) return false;
@@ -148,8 +149,6 @@ bool late_move_reduces(Move m, int ext, int moves_searched, int depth) {
     }
     return true;
 }
-
-}  // namespace
 
 int extension_for_move(Move move, int mateThreat, int ksDelta) {
     PlyRecord& node = PlyStack[Ply - 1];

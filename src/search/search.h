@@ -52,4 +52,9 @@ constexpr int futility_margin_for(int depth, int total) {
 // in the list and the remaining depth.
 constexpr bool reduction_allowed(int movesSearched, int depth) { return movesSearched >= 4 && depth >= 120; }
 
+// After make_move(move) from a node of the given depth: is the move, the
+// movesSearched-th taken up there, searched one ply shallower first? Only a
+// quiet move that is not extended and not a killer here or two plies up.
+bool late_move_reduces(Move move, int ext, int movesSearched, int depth);
+
 }  // namespace vornaxel
