@@ -157,7 +157,7 @@ int danger_score(int a, int k, int count, int types, int near, int loose, int sh
     return -((npmA * capped(DangerScale, i)) / 4096);
 }
 
-void knight_terms(EvalTerms& t, int c, int s, int n) {
+[[gnu::always_inline]] inline void knight_terms(EvalTerms& t, int c, int s, int n) {
     const int own = piece_code(c, PAWN);
     t.KnightCount[c]++;
     if (RelativeRank[c][s] == 0) t.DevPoints[c] += 2;
@@ -170,18 +170,10 @@ void knight_terms(EvalTerms& t, int c, int s, int n) {
     if (n <= 2 && Psq[piece_code(c, KNIGHT)][s] < 10) t.BadPieces[c]++;
 }
 
-void bishop_terms(EvalTerms& t, int c, int s, int n) {
+// The corner and rim cases of a bishop on the a- or h-file, kept out of line:
+// a bishop is seldom there.
+[[gnu::noinline]] void bishop_rim_terms(EvalTerms& t, int c, int s) {
     const int own = piece_code(c, PAWN), foe = piece_code(c ^ 1, PAWN);
-    t.BishopCount[c]++;
-    t.BishopColours[c] |= SquareColour[s];
-    t.MobMg[c] += BishopMobility[n];
-    t.MobEg[c] += BishopMobility[n];
-    if (n <= 2) t.BadPieces[c]++;
-    if (RelativeRank[c][s] == 0) t.DevPoints[c] += n <= 2 ? 2 : 1;
-    if ((c == WHITE ? (s == SQ_D3 || s == SQ_E3) : (s == SQ_D6 || s == SQ_E6)) &&
-        holds(s - PawnPush[c], own))
-        t.PosMg[c] -= 45;
-
     // A bishop that took the rook's pawn and is about to be shut in by the
     // knight's pawn, with no safe way back out.
     bool trapped = false;
@@ -217,7 +209,22 @@ void bishop_terms(EvalTerms& t, int c, int s, int n) {
     }
 }
 
-void rook_terms(EvalTerms& t, int c, int s, int halfOpen, int n) {
+[[gnu::always_inline]] inline void bishop_terms(EvalTerms& t, int c, int s, int n) {
+    const int own = piece_code(c, PAWN);
+    t.BishopCount[c]++;
+    t.BishopColours[c] |= SquareColour[s];
+    t.MobMg[c] += BishopMobility[n];
+    t.MobEg[c] += BishopMobility[n];
+    if (n <= 2) t.BadPieces[c]++;
+    if (RelativeRank[c][s] == 0) t.DevPoints[c] += n <= 2 ? 2 : 1;
+    if ((c == WHITE ? (s == SQ_D3 || s == SQ_E3) : (s == SQ_D6 || s == SQ_E6)) &&
+        holds(s - PawnPush[c], own))
+        t.PosMg[c] -= 45;
+
+    if (file_of(s) == 0 || file_of(s) == 7) bishop_rim_terms(t, c, s);
+}
+
+[[gnu::always_inline]] inline void rook_terms(EvalTerms& t, int c, int s, int halfOpen, int n) {
     t.RookCount[c]++;
     t.MobMg[c] += RookMobilityMg[n];
     t.MobEg[c] += RookMobilityEg[n];
@@ -255,7 +262,7 @@ void rook_terms(EvalTerms& t, int c, int s, int halfOpen, int n) {
     t.PosBoth[c] -= (CastleLost & bothLost) == bothLost ? penalty : penalty / 2;
 }
 
-void queen_terms(EvalTerms& t, int c, int s, int n) {
+[[gnu::always_inline]] inline void queen_terms(EvalTerms& t, int c, int s, int n) {
     t.QueenCount[c]++;
     if (RelativeRank[c][s] >= 6) t.SeventhCount[c]++;
     t.MobMg[c] += QueenMobilityMg[n];
