@@ -116,9 +116,12 @@ void make_move(Move move) {
         HashKey ^= ZobristPsq[rk][square64(keyed_square)] ^ ZobristPsq[rk][square64(rook_from)];
     }
 
-    const int old = CastleLost;
-    CastleLost |= castle_bits_touched(f, t);
-    HashKey ^= ZobristCastle[old] ^ ZobristCastle[CastleLost];
+    // Most of a game is played with every right already gone.
+    if (CastleLost != 15) {
+        const int old = CastleLost;
+        CastleLost |= castle_bits_touched(f, t);
+        HashKey ^= ZobristCastle[old] ^ ZobristCastle[CastleLost];
+    }
 
     Side ^= 1;
     XSide ^= 1;
