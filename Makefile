@@ -2,10 +2,12 @@
 BUILD_DIR  ?= build/release
 ASAN_DIR   ?= build/asan
 BENCH_DIR  ?= build/bench
+PGO_DIR    ?= build/pgo
+ARCH       ?=
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 DEB_PACKAGES = g++ cmake make googletest libgtest-dev libbenchmark-dev
 
-.PHONY: all deps build run test test-release test-asan bench clean
+.PHONY: all deps build run test test-release test-asan bench pgo clean
 
 all: build
 
@@ -20,7 +22,7 @@ deps:
 	fi
 
 build: deps
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DVORNAXEL_ARCH=$(ARCH)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 run: build
@@ -39,6 +41,16 @@ test: test-release test-asan
 bench: deps
 	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DVORNAXEL_BENCH=ON -DVORNAXEL_TESTS=OFF
 	cmake --build $(BENCH_DIR) -j $(JOBS)
+
+# The engine compiled twice around a bench run that records its hot paths;
+# the result is $(PGO_DIR)/vornaxel (with kpk.bin beside it).
+pgo: deps
+	cmake -S . -B $(PGO_DIR) -DCMAKE_BUILD_TYPE=Release -DVORNAXEL_TESTS=OFF -DVORNAXEL_ARCH=$(ARCH) -DVORNAXEL_PGO=generate
+	cmake --build $(PGO_DIR) -j $(JOBS) --target vornaxel
+	find $(PGO_DIR) -name '*.gcda' -delete
+	cd $(PGO_DIR) && ./vornaxel bench
+	cmake -S . -B $(PGO_DIR) -DVORNAXEL_PGO=use
+	cmake --build $(PGO_DIR) -j $(JOBS) --target vornaxel
 
 clean:
 	rm -rf build
