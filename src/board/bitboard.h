@@ -20,16 +20,25 @@ constexpr uint64_t square_bit(int s) { return uint64_t(1) << square64(s); }
 inline int lowest_bit(uint64_t b) { return __builtin_ctzll(b); }
 inline int highest_bit(uint64_t b) { return 63 - __builtin_clzll(b); }
 
+#ifdef __SSE2__
+// The 16 squares of ranks r and r + 1: each rank is one row of 16 board bytes,
+// the first 8 of them on the board, so the two halves are joined in one register.
+inline __m128i rank_pair(int r) {
+    const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(BoardSq + 16 * r));
+    const __m128i high = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(BoardSq + 16 * (r + 1)));
+    return _mm_unpacklo_epi64(low, high);
+}
+#endif
+
 // The squares that are not empty, read from BoardSq.
 inline uint64_t occupancy() {
     uint64_t occ = 0;
 #ifdef __SSE2__
-    // A rank is one row of 16 board bytes, the first 8 of them on the board.
     const __m128i empty = _mm_set1_epi8(char(EMPTY));
-    for (int r = 0; r < 8; r++) {
-        const __m128i row = _mm_loadu_si128(reinterpret_cast<const __m128i*>(BoardSq + 16 * r));
-        const unsigned vacant = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(row, empty)));
-        occ |= uint64_t(~vacant & 0xff) << (8 * r);
+    for (int r = 0; r < 8; r += 2) {
+        const __m128i ranks = rank_pair(r);
+        const unsigned vacant = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(ranks, empty)));
+        occ |= uint64_t(~vacant & 0xffff) << (8 * r);
     }
 #else
     for (int bit = 0; bit < 64; bit++)
@@ -55,14 +64,14 @@ inline BoardMasks board_masks() {
     const __m128i blackBit = _mm_set1_epi8(8);
     const __m128i whitePawn = _mm_set1_epi8(char(piece_code(WHITE, PAWN)));
     const __m128i blackPawn = _mm_set1_epi8(char(piece_code(BLACK, PAWN)));
-    for (int r = 0; r < 8; r++) {
-        const __m128i row = _mm_loadu_si128(reinterpret_cast<const __m128i*>(BoardSq + 16 * r));
-        const unsigned vacant = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(row, empty)));
-        const unsigned black = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(row, blackBit), blackBit)));
-        m.occupied |= uint64_t(~vacant & 0xff) << (8 * r);
-        m.colour[BLACK] |= uint64_t(black & 0xff) << (8 * r);
-        m.pawns[WHITE] |= uint64_t(_mm_movemask_epi8(_mm_cmpeq_epi8(row, whitePawn)) & 0xff) << (8 * r);
-        m.pawns[BLACK] |= uint64_t(_mm_movemask_epi8(_mm_cmpeq_epi8(row, blackPawn)) & 0xff) << (8 * r);
+    for (int r = 0; r < 8; r += 2) {
+        const __m128i ranks = rank_pair(r);
+        const unsigned vacant = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(ranks, empty)));
+        const unsigned black = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(ranks, blackBit), blackBit)));
+        m.occupied |= uint64_t(~vacant & 0xffff) << (8 * r);
+        m.colour[BLACK] |= uint64_t(black) << (8 * r);
+        m.pawns[WHITE] |= uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(ranks, whitePawn)))) << (8 * r);
+        m.pawns[BLACK] |= uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(ranks, blackPawn)))) << (8 * r);
     }
     m.colour[WHITE] = m.occupied & ~m.colour[BLACK];
 #else
