@@ -92,6 +92,12 @@ inline BoardMasks board_masks() {
 // the compiler's own routine serves.
 inline int bit_count(uint64_t b) { return __builtin_popcountll(b); }
 
+// Whether this processor has that instruction.
+inline const bool CpuHasPopcnt = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("popcnt") != 0;
+}();
+
 // The squares the pawns of colour c take on, towards the a-file and towards
 // the h-file: one square per pawn in each set.
 constexpr uint64_t FILE_A_SQUARES = 0x0101010101010101ULL;

@@ -458,46 +458,89 @@ static_assert(sizeof(PerftEntry) == 16);
 PerftEntry* PerftTable = nullptr;
 size_t PerftMask = 0;
 
+// The step from the piece on s towards its king k when an enemy slider pins it
+// there, else 0: its moves that stay on that line are the legal ones.
+inline int pin_step(int s, int k) {
+    const DeltaEntry e = DeltaTable[s - k];
+    if (!(e.kinds & KIND_QUEEN) || !walk_reaches(s, e.step, k)) return 0;
+    const int g = first_occupied(s, -e.step);
+    const int code = BoardSq[g];
+    return colour_of(code) == XSide && SliderKind[code] && (DeltaTable[g - k].kinds & KindBit[code]) ? e.step : 0;
+}
+
+// The squares of the line from k through a piece pinned with pinStep, up to the edge.
+inline uint64_t pin_line(int k, int pinStep) {
+    int dir = 0;
+    while (RayStep[dir] != -pinStep) dir++;
+    return Rays[square64(k)][dir].squares;
+}
+
+// The number of legal moves when the side to move is not in check: what
+// gen_moves would list and is_legal would pass, counted without listing.
+// Knights and sliders count their target squares, pinned ones those on the
+// pin's line; king moves, castling and en passant go through is_legal itself.
+[[gnu::always_inline]] inline uint64_t count_legal_moves_body() {
+    const int side = Side, xside = XSide;
+    const int k = king_square(side);
+    const BoardMasks board = board_masks();
+    const uint64_t occ = board.occupied, open = ~board.colour[side];
+    uint64_t n = 0;
+
+    for (const int8_t* d = PieceDeltas[KING]; *d; d++) {
+        const int x = BoardSq[k + *d];
+        if ((x == EMPTY || colour_of(x) == xside) && !is_attacked(k + *d, xside)) n++;
+    }
+    for (int type = QUEEN; type >= KNIGHT; type--) {
+        for (int s = Pieces[list_head(piece_code(side, type))].next; s < 120; s = Pieces[s].next) {
+            uint64_t targets = type == QUEEN    ? queen_attacks(s, occ)
+                               : type == ROOK   ? rook_attacks(s, occ)
+                               : type == BISHOP ? bishop_attacks(s, occ)
+                                                : KnightAttacks[square64(s)];
+            targets &= open;
+            if (const int pin = pin_step(s, k)) targets &= pin_line(k, pin);
+            n += uint64_t(bit_count(targets));
+        }
+    }
+
+    const int pawn = piece_code(side, PAWN), push = PawnPush[side];
+    for (int s = Pieces[list_head(pawn)].next; s < 120; s = Pieces[s].next) {
+        const int pin = pin_step(s, k);
+        auto allowed = [&](int t) { return pin == 0 || DeltaTable[t - k].step == pin; };
+        const int r = RelativeRank[side][s];
+        const uint64_t each = r >= 6 ? 4 : 1;  // a promotion counts once per piece
+        if (BoardSq[s + push] == EMPTY) {
+            if (allowed(s + push)) n += each;
+            if (r == 1 && BoardSq[s + 2 * push] == EMPTY && allowed(s + 2 * push)) n++;
+        }
+        for (int i = 0; i < 2; i++) {
+            const int t = s + PieceDeltas[pawn][i];
+            if (colour_of(BoardSq[t]) == xside && allowed(t)) n += each;
+        }
+    }
+
+    // The rare moves are listed and tested one by one.
+    MoveEntry* const first = PlyStack[Ply].moves;
+    MoveEntry* last = first;
+    add_en_passant(last);
+    add_castling(last);
+    for (MoveEntry* m = first; m != last; m++) n += uint64_t(is_legal(m->move));
+    return n;
+}
+
+[[gnu::target("popcnt")]] uint64_t count_legal_moves_popcnt() { return count_legal_moves_body(); }
+uint64_t count_legal_moves_plain() { return count_legal_moves_body(); }
+
 uint64_t perft_node(int depth) {
     PlyRecord& rec = PlyStack[Ply];
     bool inCheck = rec.checkers != 0;
+    if (depth == 1 && !inCheck) return CpuHasPopcnt ? count_legal_moves_popcnt() : count_legal_moves_plain();
     if (inCheck)
         gen_evasions();
     else
         gen_moves();
     MoveEntry* begin = rec.moves;
     MoveEntry* end = PlyStack[Ply + 1].moves;
-
-    if (depth == 1) {
-        if (inCheck) return uint64_t(end - begin);
-        // The same decision as is_legal, with the pin of each piece worked out
-        // once for all its moves (they stand together in the list). King moves
-        // and en passant go through is_legal itself.
-        int k = king_square(Side);
-        uint64_t n = 0;
-        int lastFrom = -1, pinStep = 0;
-        for (MoveEntry* m = begin; m != end; m++) {
-            Move move = m->move;
-            if (move_piece(move) == KING || (move & MOVE_EP)) {
-                n += uint64_t(is_legal(move));
-                continue;
-            }
-            int f = move_from(move);
-            if (f != lastFrom) {
-                lastFrom = f;
-                pinStep = 0;
-                DeltaEntry e = DeltaTable[f - k];
-                if ((e.kinds & KIND_QUEEN) && walk_reaches(f, e.step, k)) {
-                    int g = first_occupied(f, -e.step);
-                    int code = BoardSq[g];
-                    if (colour_of(code) == XSide && SliderKind[code] && (DeltaTable[g - k].kinds & KindBit[code]))
-                        pinStep = e.step;
-                }
-            }
-            if (pinStep == 0 || DeltaTable[move_to(move) - k].step == pinStep) n++;
-        }
-        return n;
-    }
+    if (depth == 1) return uint64_t(end - begin);
 
     PerftEntry* slot = nullptr;
     const uint64_t key = HashKey ^ (uint64_t(depth) * 0x9e3779b97f4a7c15ULL);

@@ -457,17 +457,12 @@ namespace {
 [[gnu::target("popcnt")]] void piece_loop_popcnt(EvalTerms& t, const PawnEntry* pe) { piece_loop(t, pe); }
 void piece_loop_plain(EvalTerms& t, const PawnEntry* pe) { piece_loop(t, pe); }
 
-const bool HasPopcnt = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("popcnt") != 0;
-}();
-
 }  // namespace
 
 // Mobility counts the squares of bit sets all the time: on processors with an
 // instruction for that the loop runs in a copy compiled to use it.
 void eval_pieces(EvalTerms& t, const PawnEntry* pe) {
-    if (HasPopcnt)
+    if (CpuHasPopcnt)
         piece_loop_popcnt(t, pe);
     else
         piece_loop_plain(t, pe);
