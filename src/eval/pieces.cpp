@@ -240,8 +240,9 @@ int danger_score(int a, int k, int count, int types, int near, int loose, int sh
     // A rook shut in on the wing by its own uncastled king.
     const int k = king_square(c);
     if (!Chess960Mode) {
-        // Rook on h1 or g1 with the king on g1 or f1 (and inside it), or the
-        // same on the queen's wing: a1 or b1 with the king on b1 or c1.
+        // Both on their own back rank: the rook on h1 with the king on g1 or
+        // f1, or on g1 with it on f1; the rook on a1 with the king on b1 or c1,
+        // or on b1 with it on c1.
         const unsigned rf = unsigned(s - 112 * c), kf = unsigned(k - 112 * c);
         if (rf < 8 && kf < 8 && ((rf >= 6 && kf >= 5 && kf < rf) || (rf <= 1 && kf <= 2 && kf > rf)))
             t.PosBoth[c] -= 180;
