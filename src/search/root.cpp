@@ -6,6 +6,7 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/position.h"
+#include "book/learn.h"
 #include "search/ordering.h"
 #include "search/qsearch.h"
 #include "search/search.h"
@@ -212,7 +213,8 @@ void root_search(const Move* searchMoves) {
         if (iteration_end_check(iter_best)) return;
         prev_best = iter_best;
         if (DepthLimit != 0 && IterationDepth >= DepthLimit) return;
-        // With "Position learning" on, the iteration's result is stored here.
+        if (UseLearning)
+            learn_store(HashKey, BestMove, PonderMove, elapsed_ms(), IterationDepth, iter_best);
         if (SearchStatus == Stop) return;
     }
 }

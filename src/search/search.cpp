@@ -3,6 +3,7 @@
 #include "board/attacks.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
+#include "book/learn.h"
 #include "eval/eval.h"
 #include "search/ordering.h"
 #include "search/qsearch.h"
@@ -58,6 +59,16 @@ int search(int alpha, int beta, int depth, int followPV, int nullAllowed) {
     // The change of our king's safety since the previous ply feeds the reduced-move
     // exits, the null-move block and the extensions; learning, the null move and
     // internal iterative deepening act here in that order.
+    if (UseLearning) {
+        Move learned, reply;
+        int learned_score;
+        if (learn_probe_tree(HashKey, depth, learned, reply, learned_score)) {
+            r.pv[Ply] = r.move = learned;
+            r.pv[Ply + 1] = reply;
+            r.pv[Ply + 2] = 0;
+            return learned_score;
+        }
+    }
     (void)nullAllowed;
 
     const bool in_check = r.checkers != 0;

@@ -37,8 +37,6 @@ int64_t monotonic_ms() {
     return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-int32_t elapsed_ms() { return int32_t(uint32_t(now_ms()) - uint32_t(SearchStartTime)); }
-
 // The best root move's share of all nodes: totalNodes > NodeCount * percent / 100.
 bool best_move_share_above(uint64_t percent) {
     return RootMoves[0].totalNodes > NodeCount * percent / 100;
@@ -51,6 +49,8 @@ bool easy_move_settled(int32_t elapsed) {
 }
 
 }  // namespace
+
+int32_t elapsed_ms() { return int32_t(uint32_t(now_ms()) - uint32_t(SearchStartTime)); }
 
 int32_t now_ms() {
     static const int64_t base = monotonic_ms();

@@ -22,6 +22,8 @@ extern bool InputPollOff;
 
 // Milliseconds of a monotonic clock, wrapping in 32 bits; only differences are used.
 int32_t now_ms();
+// Milliseconds since the go command.
+int32_t elapsed_ms();
 
 // Non-zero when a read of standard input would not block (input or its end).
 int input_available();

@@ -13,9 +13,12 @@
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "board/position.h"
+#include "book/book.h"
+#include "book/learn.h"
 #include "eval/eval.h"
 #include "eval/pawns.h"
 #include "search/root.h"
+#include "search/search.h"
 #include "search/timecontrol.h"
 #include "search/tt.h"
 #include "uci/main.h"
@@ -224,11 +227,16 @@ int32_t saturate32(int64_t v) {
 bool is_file_letter(char c) { return c >= 'a' && c <= 'h'; }
 bool is_rank_digit(char c) { return c >= '1' && c <= '8'; }
 
-// Generates the root's moves and returns the first legal one, or 0.
-Move first_legal_root_move() {
+// The root's move list starts the move stack; its check status decides what is generated.
+void prepare_root_list() {
     Ply = 0;
     PlyStack[0].moves = MoveStack;
     PlyStack[0].checkers = find_checkers(PlyStack[0].checkerSq);
+}
+
+// Generates the root's moves and returns the first legal one, or 0.
+Move first_legal_root_move() {
+    prepare_root_list();
     if (PlyStack[0].checkers) gen_evasions();
     else gen_moves();
     for (MoveEntry* e = PlyStack[0].moves; e < PlyStack[1].moves; e++)
@@ -288,9 +296,16 @@ void think(int infinite, int wtime, int btime, int winc, int binc, int movestogo
     reset_search_state();
     apply_options();
 
-    // The opening book is asked here (not for "infinite", only in the first 60
-    // half-moves, when UseOwnBook is on); a book move is played without search.
-    // There is no book yet, so it never answers.
+    // A book move is played at once, also when pondering; the book's move is
+    // taken only as a legal move of this position.
+    if (!infinite && GamePly < BOOK_MAX_GAME_PLY && UseOwnBook) {
+        prepare_root_list();
+        if (const Move m = book_pick_move(HashKey)) {
+            BestMove = m;
+            PonderMove = 0;
+            return;
+        }
+    }
 
     const int T = Side == WHITE ? wtime : btime;
     const int I = Side == WHITE ? winc : binc;
@@ -305,9 +320,17 @@ void think(int infinite, int wtime, int btime, int winc, int binc, int movestogo
     SearchStatus = ponder ? Pondering : Thinking;
     PollInterval = nodes != 0 ? std::max(1, std::min(nodes, 20000)) : 20000;
 
-    // Position learning is asked here for a timed search (not infinite, not
-    // pondering, no depth, node or time limit) when UseLearning is on; a hit is
-    // played without search. There is no learning table yet, so it never answers.
+    // A learned move only for a timed search: the stored search must have run at
+    // least as long as this move may.
+    if (!infinite && !ponder && depth == 0 && nodes == 0 && movetime == 0 && UseLearning) {
+        prepare_root_list();
+        Move best, reply;
+        if (learn_probe_root(HashKey, MaxTime, best, reply)) {
+            BestMove = best;
+            PonderMove = reply;
+            return;
+        }
+    }
 
     reset_root_state();
     save_position(SearchRoot);

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "board/board.h"
+#include "book/book.h"
+#include "book/learn.h"
 #include "board/position.h"
 #include "board/tables.h"
 #include "eval/evaltables.h"
@@ -54,15 +56,18 @@ void engine_init() {
         std::printf("kpk.bin not found!\n");
         engine_quit();
     }
-    // The opening book and the learning table are loaded here, in that order.
+    book_open();
+    learn_load();
+    LearningLoaded = true;
     set_fen(START_FEN);
 }
 
 void engine_quit() {
     tt_free();
     pawn_table_free();
-    // The book is closed here; learn.bin is written only when it was loaded at start-up.
-    (void)LearningLoaded;
+    book_close();
+    // A shutdown during start-up leaves learn.bin as it was.
+    if (LearningLoaded) learn_save();
     std::exit(0);
 }
 

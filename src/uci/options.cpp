@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "board/notation.h"
+#include "book/learn.h"
 #include "eval/eval.h"
 #include "search/qsearch.h"
 #include "search/root.h"
@@ -187,7 +188,7 @@ void apply_options() {
     StaticPruningDepth = bounded(option_int("Static pruning depth"), -1000, 1000);
     QSearchCheckPlies = bounded(option_int("Checks in quiescence search"), -1000, 1000);
     UseLearning = option_is_true("Position learning");
-    // "Clear position learning" empties the learning table here.
+    if (take_button("Clear position learning")) learn_clear();
 
     UsePonder = option_is_true("Ponder");
     Chess960Mode = option_is_true("UCI_Chess960");
