@@ -3,7 +3,7 @@ BUILD_DIR  ?= build/release
 ASAN_DIR   ?= build/asan
 BENCH_DIR  ?= build/bench
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
-DEB_PACKAGES = g++ cmake make googletest libgtest-dev libbenchmark-dev
+DEB_PACKAGES = g++ cmake make googletest libgtest-dev libbenchmark-dev gnuchess-book polyglot pgn-extract
 
 .PHONY: all deps build run test test-release test-asan bench clean
 

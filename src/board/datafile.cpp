@@ -1,10 +1,11 @@
 #include "board/datafile.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
-#if defined(__linux__)
+#include <sys/stat.h>
 #include <unistd.h>
-#endif
 
 namespace vornaxel {
 
@@ -27,6 +28,28 @@ bool path_beside_executable(const char* name, char* out, size_t size) {
     (void)size;
     return false;
 #endif
+}
+
+bool write_file_atomically(const char* path, const void* data, size_t size) {
+    std::string temp = std::string(path) + ".XXXXXX";
+    const int fd = mkstemp(temp.data());
+    if (fd < 0) return false;
+    // mkstemp makes the file private; the result gets the usual permissions.
+    const mode_t mask = umask(0);
+    umask(mask);
+    bool ok = fchmod(fd, 0666 & ~mask) == 0;
+    FILE* f = fdopen(fd, "wb");
+    if (!f) {
+        close(fd);
+        std::remove(temp.c_str());
+        return false;
+    }
+    ok = ok && (size == 0 || std::fwrite(data, 1, size, f) == size);
+    ok = std::fflush(f) == 0 && fsync(fd) == 0 && ok;
+    ok = std::fclose(f) == 0 && ok;
+    if (ok) ok = std::rename(temp.c_str(), path) == 0;
+    if (!ok) std::remove(temp.c_str());
+    return ok;
 }
 
 }  // namespace vornaxel

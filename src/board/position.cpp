@@ -168,12 +168,11 @@ void read_remaining_fields(const char* p) {
 
 }  // namespace
 
-void set_fen(const char* text) {
+bool try_set_fen(const char* text) {
     const char* p = text;
     Placement pl;
     if (!parse_placement(p, pl) || !placement_is_playable(pl)) {
-        std::printf("Error!\n");
-        return;
+        return false;
     }
     // Keep what is needed to fall back to the previous position.
     uint8_t saved_board[sizeof BoardArea];
@@ -190,12 +189,11 @@ void set_fen(const char* text) {
     build_piece_lists();
     if (is_attacked(king_square(XSide), Side)) {
         // The side that just moved is in check: no game reaches this position.
-        std::printf("Error!\n");
         std::memcpy(BoardArea, saved_board, sizeof BoardArea);
         std::memcpy(Pieces, saved_pieces, sizeof Pieces);
         Side = saved_side;
         XSide = saved_side ^ 1;
-        return;
+        return false;
     }
     p = skip_space(p);
     read_castling(p);
@@ -205,6 +203,11 @@ void set_fen(const char* text) {
     PawnKey = compute_pawn_key();
     reset_root_state();
     GamePly = 0;
+    return true;
+}
+
+void set_fen(const char* text) {
+    if (!try_set_fen(text)) std::printf("Error!\n");
 }
 
 int material_sum(int colour) {

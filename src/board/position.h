@@ -11,6 +11,8 @@ int parse_square(const char* text);
 // Sets up the position. A malformed placement or side field prints "Error!"
 // and restores the position that stood before the call.
 void set_fen(const char* text);
+// The same without the message: false when the position was refused.
+bool try_set_fen(const char* text);
 
 // Writes the current position as FEN (castling as KQkq, or as rook files when
 // chess960 is asked for or the rooks stand off the a/h files).

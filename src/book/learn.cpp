@@ -1,12 +1,10 @@
 #include "book/learn.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
-#include <unistd.h>
-
 #include "board/attacks.h"
+#include "board/datafile.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "eval/eval.h"
@@ -96,21 +94,7 @@ void learn_load() {
 bool learn_save_file(const char* path) {
     static uint8_t bytes[LEARN_FILE_SIZE];
     for (int i = 0; i < LEARN_SLOTS; i++) encode(LearnTable[i], bytes + 32 * i);
-    char temp[4096];
-    if (std::snprintf(temp, sizeof temp, "%s.XXXXXX", path) >= int(sizeof temp)) return false;
-    const int fd = mkstemp(temp);
-    if (fd < 0) return false;
-    FILE* f = fdopen(fd, "wb");
-    if (!f) {
-        close(fd);
-        std::remove(temp);
-        return false;
-    }
-    bool ok = std::fwrite(bytes, 1, sizeof bytes, f) == sizeof bytes && std::fflush(f) == 0 && fsync(fd) == 0;
-    ok = std::fclose(f) == 0 && ok;
-    if (ok) ok = std::rename(temp, path) == 0;
-    if (!ok) std::remove(temp);
-    return ok;
+    return write_file_atomically(path, bytes, sizeof bytes);
 }
 
 void learn_save() {
