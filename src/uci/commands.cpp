@@ -234,6 +234,15 @@ void prepare_root_list() {
     PlyStack[0].checkers = find_checkers(PlyStack[0].checkerSq);
 }
 
+// A move from the book or the learning table may answer only when the GUI did
+// not restrict the root to other moves.
+bool allowed_by_searchmoves(Move move, const Move* searchMoves) {
+    if (!move || !searchMoves[0]) return move != 0;
+    for (const Move* m = searchMoves; *m; m++)
+        if ((*m & MOVE_IDENTITY_MASK) == (move & MOVE_IDENTITY_MASK)) return true;
+    return false;
+}
+
 // Generates the root's moves and returns the first legal one, or 0.
 Move first_legal_root_move() {
     prepare_root_list();
@@ -300,7 +309,7 @@ void think(int infinite, int wtime, int btime, int winc, int binc, int movestogo
     // taken only as a legal move of this position.
     if (!infinite && GamePly < BOOK_MAX_GAME_PLY && UseOwnBook) {
         prepare_root_list();
-        if (const Move m = book_pick_move(HashKey)) {
+        if (const Move m = book_pick_move(HashKey); allowed_by_searchmoves(m, searchMoves)) {
             BestMove = m;
             PonderMove = 0;
             return;
@@ -325,7 +334,7 @@ void think(int infinite, int wtime, int btime, int winc, int binc, int movestogo
     if (!infinite && !ponder && depth == 0 && nodes == 0 && movetime == 0 && UseLearning) {
         prepare_root_list();
         Move best, reply;
-        if (learn_probe_root(HashKey, MaxTime, best, reply)) {
+        if (learn_probe_root(HashKey, MaxTime, best, reply) && allowed_by_searchmoves(best, searchMoves)) {
             BestMove = best;
             PonderMove = reply;
             return;

@@ -92,9 +92,11 @@ std::set<std::string> legal_moves(const std::string& position) {
     return moves;
 }
 
-// One search from start to "bestmove".
+// One search from start to "bestmove"; the default book beside the engine would
+// answer opening positions without a search.
 std::vector<std::string> search(const std::string& position, const std::string& go) {
     EngineProcess engine;
+    engine.send_line("setoption name OwnBook value false");
     engine.send_line(position);
     engine.send_line(go);
     std::vector<std::string> lines = read_until_prefix(engine, "bestmove");
@@ -176,6 +178,7 @@ TEST(Go, PonderGoesOnUntilPonderhitOrStop) {
     const std::set<std::string> legal = legal_moves(position);
     for (const std::string ending : {"ponderhit", "stop"}) {
         EngineProcess engine;
+        engine.send_line("setoption name OwnBook value false");
         engine.send_line(position);
         // With a clock of 1 s a normal search would have ended long before; after
         // "ponderhit" the time spent pondering is beyond the maximum.
