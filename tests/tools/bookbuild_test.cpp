@@ -216,6 +216,18 @@ TEST_F(BookBuild, PgnOptionsAndDeepMoves) {
     }
 }
 
+// Only moves make a game: a byte order mark, stray comments, glyphs and move
+// numbers between games do not.
+TEST_F(BookBuild, OnlyMovesAndTagsMakeGames) {
+    const std::string input = (dir_ / "odd.pgn").string();
+    std::ofstream(input, std::ios::binary) << "\xef\xbb\xbf[Event \"a\"]\n\n1. e4 e5 1-0\n{between games} $1 !?\n"
+                                              "[Event \"b\"]\n1. d4 *\n% an escaped line\n";
+    std::string out;
+    ASSERT_EQ(run({input, "-o", out_}, &out), 0);
+    EXPECT_NE(out.find("2 games and 0 Polyglot entries read; 2 positions and 3 moves written"), std::string::npos)
+        << out;
+}
+
 // The whole ECO file of pgn-extract: every one of its SAN moves resolves.
 TEST_F(BookBuild, RealEcoFileReadsWithoutSkips) {
     const std::string eco = "/usr/share/pgn-extract/eco.pgn";

@@ -194,7 +194,7 @@ struct Game {
     std::map<std::string, std::string> tags;
     bool started = false;   // the start position is set up
     bool usable = true;     // moves are still being taken
-    bool hasContent = false;
+    bool hasContent = false;  // moves or variations: a tag after them begins the next game
     std::vector<PlayedMove> moves;
     std::string endResult;
 };
@@ -206,6 +206,7 @@ public:
         : s_(text), name_(name), options_(options), tally_(tally), summary_(summary) {}
 
     bool run(std::string& error) {
+        if (s_.compare(0, 3, "\xef\xbb\xbf") == 0) i_ = 3;  // a UTF-8 byte order mark
         int depth = 0;  // variation nesting
         int variationLine = 0;
         while (true) {
@@ -250,7 +251,6 @@ public:
 
 private:
     bool token_in_movetext(std::string token, int depth, int line, std::string& error) {
-        game_.hasContent = true;
         // Move numbers: "12.", "12...", and "12.e4" written together.
         size_t k = 0;
         while (k < token.size() && std::isdigit(static_cast<unsigned char>(token[k]))) k++;
@@ -268,6 +268,7 @@ private:
             return true;
         }
         if (is_null_move(token)) {
+            game_.hasContent = true;
             if (depth == 0 && game_.usable) {
                 game_.usable = false;
                 summary_.nullMoveGames++;
@@ -279,6 +280,7 @@ private:
             if (is_annotation(token)) return true;
             return fail(error, line, "'" + token + "' is not a move");
         }
+        game_.hasContent = true;
         if (depth > 0) return true;  // side lines are not the game
         play(san);
         return true;
