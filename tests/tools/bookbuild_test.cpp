@@ -239,8 +239,10 @@ TEST_F(BookBuild, RealEcoFileReadsWithoutSkips) {
 }
 
 // A piece of Debian's gnuchess-book: the line 1.e4 e5 2.Nf3 Nc6 3.Bc4 Bc5 with the
-// real entries, and four changed ones: the weight of 1.d4 Nf6 set to 0, an
-// illegal e2e5 at the start, and an entry of a position that no kept move reaches.
+// real entries, 1.a3 e5 whose first move the piece does not hold (the walk follows
+// every legal move into positions of the book), and three changed entries: the
+// weight of 1.d4 Nf6 set to 0, an illegal e2e5 at the start, and a move after
+// 1.h3 h6, a position no walk reaches since 1.h3 is not in the book.
 TEST_F(BookBuild, PolyglotBookConvertsToTheExpectedRecords) {
     const std::vector<Expected> expected = {
         {Start, "", "e2e4", 12135},
@@ -255,11 +257,12 @@ TEST_F(BookBuild, PolyglotBookConvertsToTheExpectedRecords) {
         {Start, "e2e4 e7e5 g1f3 b8c6 f1c4 f8c5", "c2c3", 399},
         {Start, "e2e4 e7e5 g1f3 b8c6 f1c4 f8c5", "e1g1", 108},  // stored as e1h1 there
         {Start, "d2d4", "d7d5", 3320},
+        {Start, "a2a3", "e7e5", 5},
     };
     std::string out;
     ASSERT_EQ(run({Data + "polyglot_slice.bin", "-o", out_}, &out), 0);
     EXPECT_EQ(bytes_of(out_), expected_book(expected));
-    EXPECT_NE(out.find("0 games and 15 Polyglot entries read; 8 positions and 12 moves written"), std::string::npos)
+    EXPECT_NE(out.find("0 games and 16 Polyglot entries read; 9 positions and 13 moves written"), std::string::npos)
         << out;
     for (const char* skip : {"1 Polyglot moves not legal", "1 Polyglot moves of weight 0", "1 Polyglot entries not reached"})
         EXPECT_NE(out.find(skip), std::string::npos) << out;

@@ -92,33 +92,35 @@ struct Walk {
     // moves are counted once.
     std::map<uint64_t, int> walkedAt;
 
+    // A position of the book: its moves are converted, and every legal move is
+    // followed, not only the stored ones, since a book keeps the positions after
+    // moves it deleted (a Polyglot builder drops moves of weight 0).
     void position(int ply) {
         if (ply >= options.plies) return;
+        const uint64_t key = polyglot_key();
+        auto range = std::equal_range(entries.begin(), entries.end(), PolyglotEntry{key, 0, 0},
+                                      [](const PolyglotEntry& a, const PolyglotEntry& b) { return a.key < b.key; });
+        if (range.first == range.second) return;
         const auto [at, first_visit] = walkedAt.try_emplace(HashKey, ply);
         if (!first_visit) {
             if (at->second <= ply) return;
             at->second = ply;
         }
-        const uint64_t key = polyglot_key();
-        auto range = std::equal_range(entries.begin(), entries.end(), PolyglotEntry{key, 0, 0},
-                                      [](const PolyglotEntry& a, const PolyglotEntry& b) { return a.key < b.key; });
-        if (range.first == range.second) return;
-        if (first_visit) summary.polyglotReached += uint64_t(range.second - range.first);
         const std::vector<Move> legal = legal_moves();
-        const bool kept_side = options.sides & (Side == WHITE ? BUILD_SIDE_WHITE : BUILD_SIDE_BLACK);
-        std::vector<Move> children;
-        for (auto e = range.first; e != range.second; ++e) {
-            const Move m = e->move ? engine_move(e->move, legal) : 0;
-            if (m && e->weight) children.push_back(m);
-            if (!first_visit) continue;
-            const int code = m ? book_move_code(m) : -1;
-            if (!m) summary.illegalEntries++;
-            else if (!e->weight) summary.zeroWeights++;
-            else if (!kept_side) continue;
-            else if (code < 0) summary.rookPromotions++;
-            else tally[HashKey & BOOK_KEY_MASK][uint16_t(code)].polyglotWeight += e->weight;
+        if (first_visit) {
+            summary.polyglotReached += uint64_t(range.second - range.first);
+            const bool kept_side = options.sides & (Side == WHITE ? BUILD_SIDE_WHITE : BUILD_SIDE_BLACK);
+            for (auto e = range.first; e != range.second; ++e) {
+                const Move m = e->move ? engine_move(e->move, legal) : 0;
+                const int code = m ? book_move_code(m) : -1;
+                if (!m) summary.illegalEntries++;
+                else if (!e->weight) summary.zeroWeights++;
+                else if (!kept_side) continue;
+                else if (code < 0) summary.rookPromotions++;
+                else tally[HashKey & BOOK_KEY_MASK][uint16_t(code)].polyglotWeight += e->weight;
+            }
         }
-        for (const Move m : children) {
+        for (const Move m : legal) {
             make_move(m);
             position(ply + 1);
             unmake_move(m);
