@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "board/board.h"
-#include "book/book.h"
-#include "book/learn.h"
 #include "board/position.h"
 #include "board/tables.h"
+#include "book/book.h"
+#include "book/learn.h"
 #include "eval/evaltables.h"
 #include "eval/kpk.h"
 #include "eval/pawns.h"
