@@ -6,8 +6,15 @@ namespace vornaxel {
 
 extern int UsePonder;   // option "Ponder": a longer target time
 extern int UseOwnBook;  // option "OwnBook"
+// False after a position command whose FEN was refused, until one succeeds:
+// go then answers "bestmove 0000".
+extern bool PositionValid;
 
 constexpr int MAX_SEARCH_MOVES = 513;
+
+// What the GUI may lose between our bestmove and stopping our clock: no
+// budget comes closer than this to the time left (half of it on a tiny clock).
+constexpr int GUI_LAG_MS = 50;
 
 void set_position(const char* text);
 
