@@ -67,7 +67,7 @@ bool parse_placement(const char*& p, Placement& out) {
         if (c >= '0' && c <= '9') {
             cursor += c - '0';
             if ((cursor & 0xf) > 8) return fail("a rank of the FEN has more than eight squares");
-        } else if (c == ' ' || c == '\t') {
+        } else if (std::isspace(static_cast<unsigned char>(c))) {
             cursor = -1;
         } else if (c == '/') {
             cursor -= (cursor & 0xf) + 16;

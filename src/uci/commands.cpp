@@ -370,7 +370,7 @@ void parse_searchmoves(const char* text, Move* list) {
         token[length] = '\0';
         if (is_go_keyword(token)) break;
         // A token that names no move is skipped: the others still restrict the search.
-        const Move move = length >= 4 ? parse_move(token) : 0;
+        const Move move = length == 4 || length == 5 ? parse_move(token) : 0;
         bool known = move == 0;
         for (int i = 0; i < count && !known; i++) known = list[i] == move;
         if (!known && count < MAX_SEARCH_MOVES) list[count++] = move;

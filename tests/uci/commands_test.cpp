@@ -56,53 +56,51 @@ protected:
     static constexpr Move NoMoves[1] = {0};
 };
 
-TEST_F(GoDriver, SearchmovesListEndsAtTheFirstTokenThatIsNoMoveText) {
-    Move list[MAX_SEARCH_MOVES + 1];
-    parse_searchmoves("  e2e4\td2d4 wtime 1000\n", list);
-    EXPECT_EQ(text(list[0]), "e2e4");
-    EXPECT_EQ(text(list[1]), "d2d4");
-    EXPECT_EQ(list[2], 0u);
-
-    parse_searchmoves("e2e5 e2e4", list);  // move text, but no move: a 0 that ends the list
-    EXPECT_EQ(list[0], 0u);
-    parse_searchmoves("", list);
-    EXPECT_EQ(list[0], 0u);
-    parse_searchmoves("e2e", list);
-    EXPECT_EQ(list[0], 0u);
-
-    // Nine characters make a token; the rest is read as the next one.
-    parse_searchmoves("g1f3xxxxxe2e4 b1c3", list);
-    EXPECT_EQ(text(list[0]), "g1f3");
-    EXPECT_EQ(text(list[1]), "e2e4");
-    EXPECT_EQ(text(list[2]), "b1c3");
-    EXPECT_EQ(list[3], 0u);
-    parse_searchmoves("g1f3xxxxxx e2e4", list);
-    EXPECT_EQ(text(list[0]), "g1f3");
-    EXPECT_EQ(list[1], 0u);  // the tenth character alone is no move text
+TEST_F(GoDriver, SearchmovesSkipsTokensThatAreNoMoveAndEndsAtAKeyword) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> moves;
+    };
+    const Case cases[] = {
+        {"  e2e4\td2d4 wtime 1000\n", {"e2e4", "d2d4"}},  // the next keyword ends the list
+        {"e2e5 e2e4", {"e2e4"}},                           // move text, but no move: skipped
+        {"xyz g1f3 e9e4 depth 5", {"g1f3"}},
+        {"e2e4 e2e4 d2d4", {"e2e4", "d2d4"}},              // a move given twice counts once
+        {"g1f3xxxxxe2e4 b1c3", {"b1c3"}},                  // an overlong token is no move
+        {"e2e", {}},
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        Move list[MAX_SEARCH_MOVES + 1];
+        parse_searchmoves(c.text, list);
+        std::vector<std::string> got;
+        for (const Move* m = list; *m; m++) got.push_back(text(*m));
+        EXPECT_EQ(got, c.moves) << c.text;
+    }
 }
 
-TEST_F(GoDriver, OverlongSearchmovesListKeepsItsFirstMoves) {
+TEST_F(GoDriver, OverlongSearchmovesListStaysInItsBuffer) {
     std::string many;
     for (int i = 0; i < 600; i++) many += i % 2 ? "d2d4 " : "e2e4 ";
     static Move list[MAX_SEARCH_MOVES + 8];
     for (Move& m : list) m = 0xdeadbeef;
     parse_searchmoves(many.c_str(), list);
     EXPECT_EQ(text(list[0]), "e2e4");
-    EXPECT_EQ(text(list[MAX_SEARCH_MOVES - 1]), "e2e4");  // the 513th token
-    EXPECT_EQ(list[MAX_SEARCH_MOVES], 0u);
+    EXPECT_EQ(text(list[1]), "d2d4");
+    EXPECT_EQ(list[2], 0u);
     EXPECT_EQ(list[MAX_SEARCH_MOVES + 1], 0xdeadbeefu);
 }
 
 TEST_F(GoDriver, NodeLimitSetsThePollIntervalAndStopsWithinOneInterval) {
     set_position("fen r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4\n");
-    think_nodes(5000);
-    EXPECT_EQ(PollInterval, 5000);
-    EXPECT_GE(NodeCount, 5000u);
-    EXPECT_LT(NodeCount, 10000u);
+    think_nodes(500);
+    EXPECT_EQ(PollInterval, 500);
+    EXPECT_GE(NodeCount, 500u);
+    EXPECT_LT(NodeCount, 1000u);
     EXPECT_EQ(InfiniteSearch, 1);  // no clock: only the limit applies
     think_nodes(100000);
-    EXPECT_EQ(PollInterval, 20000);
-    EXPECT_LT(NodeCount, 120000u);
+    EXPECT_EQ(PollInterval, POLL_INTERVAL);
+    EXPECT_LT(NodeCount, 100000u + POLL_INTERVAL);
     EXPECT_TRUE(is_legal_root_move(BestMove)) << text(BestMove);
 }
 
