@@ -63,6 +63,30 @@ TEST(PositionCommand, SetsUpAndPlaysMoves) {
     for (const auto& c : cases) EXPECT_EQ(fen_after(c.commands), c.fen) << c.commands.back();
 }
 
+TEST(PositionCommand, XFenCastlingLettersInChess960) {
+    struct Case {
+        bool chess960;
+        std::string fen, shown;
+        int moves;  // perft 1
+    };
+    const std::vector<Case> cases = {
+        // K and Q name the outermost rook on that side of the king.
+        {true, "rk2r3/pppppppp/8/8/8/8/PPPPPPPP/RK2R3 w KQkq - 0 1", "rk2r3/pppppppp/8/8/8/8/PPPPPPPP/RK2R3 w EAea - 0 1", 24},
+        {true, "1r2k1rr/pppppppp/8/8/8/8/PPPPPPPP/1R2K1RR w KQkq - 0 1",
+         "1r2k1rr/pppppppp/8/8/8/8/PPPPPPPP/1R2K1RR w HBhb - 0 1", 23},  // the h-rook is blocked
+        {true, "4k3/8/8/8/8/8/8/4K2R w KQkq - 0 1", "4k3/8/8/8/8/8/8/4K2R w K - 0 1", 15},  // no rook: no right
+        {true, "rk2r3/pppppppp/8/8/8/8/PPPPPPPP/RK2R3 w EAea - 0 1", "rk2r3/pppppppp/8/8/8/8/PPPPPPPP/RK2R3 w EAea - 0 1", 24},
+        // In standard chess the letters keep their standard squares.
+        {false, "rk2r3/pppppppp/8/8/8/8/PPPPPPPP/RK2R3 w KQkq - 0 1", "rk2r3/pppppppp/8/8/8/8/PPPPPPPP/RK2R3 w - - 0 1", 22},
+    };
+    for (const Case& c : cases) {
+        std::string out = run({std::string("setoption name UCI_Chess960 value ") + (c.chess960 ? "true" : "false"),
+                               "position fen " + c.fen, "perft 1", "d"});
+        EXPECT_NE(out.find("Fen: " + c.shown + "\n"), std::string::npos) << c.fen << "\n" << out;
+        EXPECT_NE(out.find("\nNodes searched: " + std::to_string(c.moves) + "\n"), std::string::npos) << c.fen;
+    }
+}
+
 TEST(PositionCommand, ReportsEveryIllegalToken) {
     std::string long_token(40, 'q');
     int status = -1;
