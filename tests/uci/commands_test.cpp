@@ -8,10 +8,12 @@
 
 #include "board/attacks.h"
 #include "board/board.h"
+#include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "board/position.h"
 #include "eval/eval.h"
+#include "search/qsearch.h"
 #include "search/root.h"
 #include "search/timecontrol.h"
 #include "uci/main.h"
@@ -147,6 +149,22 @@ TEST_F(GoDriver, EvalCommandPrintsTheStaticScoreAndKeepsThePosition) {
     eval_command();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "info string static eval " + std::to_string(expected) + "\n");
     EXPECT_EQ(HashKey, key);
+}
+
+TEST_F(GoDriver, RepetitionIsSeenAtTheEndOfAGameLongerThanTheKeyHistory) {
+    std::string line = "startpos moves";
+    for (int i = 0; i < 400; i++) line += " g1f3 g8f6 f3g1 f6g8";  // 1600 plies
+    line += " e2e4 e7e5 g1f3 g8f6 f3g1 f6g8\n";
+    set_position(line.c_str());
+    EXPECT_EQ(Rule50, 4);
+    EXPECT_FALSE(node_is_draw());
+    const Move again = parse_move("g1f3"), fresh = parse_move("b1c3");
+    make_move(again);  // the position after e2e4 e7e5 g1f3 once more
+    EXPECT_TRUE(node_is_draw());
+    unmake_move(again);
+    make_move(fresh);
+    EXPECT_FALSE(node_is_draw());
+    unmake_move(fresh);
 }
 
 TEST(BenchPositions, AreLegalAndVaried) {
