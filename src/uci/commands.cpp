@@ -379,30 +379,31 @@ void parse_searchmoves(const char* text, Move* list) {
     list[count] = 0;
 }
 
-void go_command(const char* text) {
-    static Move searchMoves[MAX_SEARCH_MOVES + 1];
-    const int infinite = std::strstr(text, "infinite") != nullptr;
-    const int ponder = std::strstr(text, "ponder") != nullptr;
-    const int wtime = keyword_number(text, "wtime");
-    const int btime = keyword_number(text, "btime");
-    const int winc = keyword_number(text, "winc");
-    const int binc = keyword_number(text, "binc");
-    const int movestogo = keyword_number(text, "movestogo");
-    const int depth = spent_limit(text, "depth");
-    const int nodes = spent_limit(text, "nodes");
+void parse_go(const char* text, GoLimits& g) {
+    g.infinite = std::strstr(text, "infinite") != nullptr;
+    g.ponder = std::strstr(text, "ponder") != nullptr;
+    g.wtime = keyword_number(text, "wtime");
+    g.btime = keyword_number(text, "btime");
+    g.winc = keyword_number(text, "winc");
+    g.binc = keyword_number(text, "binc");
+    g.movestogo = keyword_number(text, "movestogo");
+    g.depth = spent_limit(text, "depth");
+    g.nodes = spent_limit(text, "nodes");
     (void)keyword_number(text, "mate");  // read, but a mate search is an ordinary search
-    const int movetime = spent_limit(text, "movetime");
-    searchMoves[0] = 0;
-    if (const char* p = std::strstr(text, "searchmoves"); p && std::strlen(p) >= 12) parse_searchmoves(p + 12, searchMoves);
+    g.movetime = spent_limit(text, "movetime");
+    g.searchMoves[0] = 0;
+    if (const char* p = std::strstr(text, "searchmoves"); p && std::strlen(p) >= 12) parse_searchmoves(p + 12, g.searchMoves);
+}
 
+void run_go(const GoLimits& g) {
     if (PositionValid) {
-        think(infinite, wtime, btime, winc, binc, movestogo, ponder, depth, nodes, movetime, searchMoves);
+        think(g.infinite, g.wtime, g.btime, g.winc, g.binc, g.movestogo, g.ponder, g.depth, g.nodes, g.movetime,
+              g.searchMoves);
     } else {
         // The last position command failed: no move of any other position.
         BestMove = 0;
         PonderMove = 0;
     }
-
     std::printf("bestmove ");
     print_move(BestMove);
     if (PonderMove) {
@@ -410,6 +411,12 @@ void go_command(const char* text) {
         print_move(PonderMove);
     }
     std::printf("\n");
+}
+
+void go_command(const char* text) {
+    static GoLimits limits;
+    parse_go(text, limits);
+    run_go(limits);
 }
 
 void eval_command() {
