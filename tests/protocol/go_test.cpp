@@ -171,19 +171,32 @@ TEST(Go, QuitOrEndOfInputDuringASearchExitsWithoutBestmove) {
     }
 }
 
-TEST(Go, PonderGoesOnUntilPonderhitOrStop) {
+TEST(Go, PonderGoesOnUntilPonderhitOrStopThenTheLimitsApply) {
     const std::string position = "position startpos moves e2e4 e7e5";
     const std::set<std::string> legal = legal_moves(position);
-    for (const std::string ending : {"ponderhit", "stop"}) {
+    struct Case {
+        std::string go, ending;
+    };
+    // Each clock or limit would have ended a normal search long before: while
+    // pondering none does. After "ponderhit" the pondering time of the first
+    // is beyond its maximum; the others' limits end them soon.
+    const std::vector<Case> cases = {
+        {"go ponder wtime 1000 btime 100000", "ponderhit"},
+        {"go ponder wtime 1000 btime 100000", "stop"},
+        {"go movetime 300 ponder", "ponderhit"},
+        {"go nodes 20000 ponder", "ponderhit"},
+        {"go depth 3 ponder", "ponderhit"},
+        {"go depth 3 ponder", "stop"},
+        {"go ponder wtime 100000 btime 100000 movestogo 1 depth 2", "ponderhit"},
+    };
+    for (const Case& c : cases) {
         EngineProcess engine;
         engine.send_line(position);
-        // With a clock of 1 s a normal search would have ended long before; after
-        // "ponderhit" the time spent pondering is beyond the maximum.
-        engine.send_line("go ponder wtime 1000 btime 100000");
-        EXPECT_FALSE(has_line_starting(lines_for(engine, 1000), "bestmove")) << ending;
-        engine.send_line(ending);
+        engine.send_line(c.go);
+        EXPECT_FALSE(has_line_starting(lines_for(engine, 1200), "bestmove")) << c.go;
+        engine.send_line(c.ending);
         const std::vector<std::string> lines = read_until_prefix(engine, "bestmove", 30000);
-        EXPECT_TRUE(legal.count(bestmove_of(lines))) << ending;
+        EXPECT_TRUE(legal.count(bestmove_of(lines))) << c.go << " / " << c.ending;
         engine.send_line("quit");
         EXPECT_EQ(engine.wait_exit(), 0);
     }
@@ -274,24 +287,6 @@ std::vector<long long> final_node_counts(const std::vector<std::string>& command
     engine.send_line("quit");
     EXPECT_EQ(engine.wait_exit(), 0);
     return counts;
-}
-
-TEST(Go, PonderSearchWithALimitWaitsForPonderhitThenApplies) {
-    const std::string position = "position startpos moves e2e4 e7e5";
-    const std::set<std::string> legal = legal_moves(position);
-    for (const std::string go : {"go movetime 300 ponder", "go nodes 20000 ponder", "go depth 3 ponder",
-                                 "go ponder wtime 100000 btime 100000 movestogo 1 depth 2"}) {
-        EngineProcess engine;
-        engine.send_line(position);
-        engine.send_line(go);
-        // Each limit would have ended a normal search long before: while pondering none does.
-        EXPECT_FALSE(has_line_starting(lines_for(engine, 1200), "bestmove")) << go;
-        engine.send_line("ponderhit");
-        const std::vector<std::string> lines = read_until_prefix(engine, "bestmove", 10000);
-        EXPECT_TRUE(legal.count(bestmove_of(lines))) << go;
-        engine.send_line("quit");
-        EXPECT_EQ(engine.wait_exit(), 0);
-    }
 }
 
 TEST(Go, InputDuringASearchRunsInOrderAfterItsBestmove) {

@@ -223,6 +223,46 @@ TEST_F(TimeRules, PonderhitDecidesBetweenGoingOnAndStopping) {
     EXPECT_EQ(SearchStatus, Pondering);  // "go ponder infinite" ends only on stop
 }
 
+TEST_F(TimeRules, PonderhitStartsTheMoveTimeAndAppliesTheLimits) {
+    // "go movetime 200 ponder" pondered for five seconds: the move time starts now.
+    InfiniteSearch = 1;  // no clock given
+    MoveTimeLimit = 200;
+    started_ago(5000);
+    SearchStatus = Pondering;
+    on_ponderhit();
+    EXPECT_EQ(SearchStatus, PonderHit);
+    periodic_check();
+    EXPECT_EQ(SearchStatus, PonderHit);
+
+    // A depth or node limit passed while pondering ends the search at the ponderhit.
+    struct Case {
+        int depthLimit, iteration, nodeLimit, nodes;
+        bool stops;
+    };
+    const Case cases[] = {
+        {3, 4, 0, 0, true},   // iterations 2 and 3 done, the fourth under way
+        {3, 3, 0, 0, false},  // the third still under way
+        {0, 5, 1000, 2000, true},
+        {0, 5, 1000, 500, false},
+    };
+    for (const Case& c : cases) {
+        MoveTimeLimit = 0;
+        DepthLimit = c.depthLimit;
+        IterationDepth = c.iteration;
+        NodeLimit = c.nodeLimit;
+        NodeCount = uint64_t(c.nodes);
+        SearchStatus = Pondering;
+        on_ponderhit();
+        EXPECT_EQ(SearchStatus == Stop, c.stops) << c.depthLimit << "/" << c.iteration << "/" << c.nodeLimit;
+    }
+
+    // A ponderhit after the search stopped pondering (or that never pondered) changes nothing.
+    SearchStatus = Thinking;
+    started_ago(1000000);
+    on_ponderhit();
+    EXPECT_EQ(SearchStatus, Thinking);
+}
+
 TEST_F(TimeRules, IterationEndSingleMoveAndMateScores) {
     RootMoveCount = 1;
     IterationDepth = 4;
