@@ -35,6 +35,11 @@ void node_setup() {
     PlyRecord& grandchild = PlyStack[Ply + 2];
     grandchild.killer1 = grandchild.killer2 = grandchild.mateKiller = 0;
 
+    find_ply_checkers();
+}
+
+void find_ply_checkers() {
+    PlyRecord& r = PlyStack[Ply];
     if (Ply == 0) {
         r.checkers = find_checkers(r.checkerSq);
         return;
@@ -132,9 +137,6 @@ bool move_gives_check(Move move) {
     return colour_of(behind) == Side && SliderKind[behind] && (DeltaTable[p - king].kinds & KindBit[behind]);
 }
 
-namespace {
-
-// The material the move wins, plus its piece-square change, on top of the static score.
 int futility_estimate(Move m, int static_eval) {
     const int from = move_from(m), to = move_to(m);
     const int mover = BoardSq[from];
@@ -150,6 +152,8 @@ int futility_estimate(Move m, int static_eval) {
     }
     return est - Psq[mover][from] + Psq[arriving][to];
 }
+
+namespace {
 
 int futility_margin() {
     const PlyRecord& r = PlyStack[Ply];

@@ -18,6 +18,8 @@ extern int QSearchCheckPlies;  // option "Checks in quiescence search"
 // Counts the node, polls input every PollInterval nodes, clears the per-node
 // fields and finds the checkers of the current ply.
 void node_setup();
+// The checkers of the current ply, found from the move that led to it.
+void find_ply_checkers();
 
 // kind: what the caller already knows (5: Rule50 > 100, 4: = 100, 3: White has
 // no material, 2: White has no pawn, 1: no pawn at all).
@@ -40,6 +42,10 @@ int node_static_eval();
 // Before the move is made: does it check the enemy king, directly from its
 // to-square or by uncovering a line of one of our sliders?
 bool move_gives_check(Move move);
+
+// Before the move is made: the static score plus the material the move wins and
+// its piece-square change.
+int futility_estimate(Move move, int static_eval);
 
 int qsearch(int alpha, int beta, int depth, int followPV, int ttPlyLimit);
 

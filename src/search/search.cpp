@@ -1,8 +1,11 @@
 #include "search/search.h"
 
+#include <algorithm>
+
 #include "board/attacks.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
+#include "board/tables.h"
 #include "eval/eval.h"
 #include "search/ordering.h"
 #include "search/qsearch.h"
@@ -16,13 +19,175 @@ int UseStaticNullPruning = 1;
 int StaticPruningDepth = 2;
 int UseLearning = 0;
 
-int extension_for_move(Move, int, int) {
-    // Check, single-reply, mate-threat, king-danger, passed-pawn and pawn-ending
-    // extensions act here; until they exist every move is searched one ply less.
-    PlyRecord& from = PlyStack[Ply - 1];
-    from.extension = 0;
-    from.extensionFlags = 0;
-    return 0;
+namespace {
+
+// What a block of the node answers when it does not decide the node.
+constexpr int NO_SCORE = -SCORE_INFINITE - 1;
+
+bool pawn_only(const PlyRecord& r, int colour) { return r.material[colour] == 256 * r.pawnCount[colour]; }
+bool both_pawn_only(const PlyRecord& r) { return pawn_only(r, WHITE) && pawn_only(r, BLACK); }
+
+int non_pawn_material(const PlyRecord& r) {
+    return r.material[WHITE] + r.material[BLACK] - 256 * (r.pawnCount[WHITE] + r.pawnCount[BLACK]);
+}
+
+// The record of the ply whose move led here; a blank one above the root.
+const PlyRecord& previous_ply() {
+    static const PlyRecord none{};
+    return Ply > 0 ? PlyStack[Ply - 1] : none;
+}
+
+// This node is the shallow search of a late move: it may send the move back
+// for a search at full depth by failing high for the parent.
+bool reached_by_reduced_move() { return previous_ply().reduced != 0; }
+
+int king_safety_delta() { return PlyStack[Ply].kingSafety[Side] - previous_ply().kingSafety[Side]; }
+
+bool pawn_push_to_sixth_or_seventh(Move m, int colour) {
+    if (move_piece(m) != PAWN) return false;
+    const int rank = RelativeRank[colour][move_to(m)];
+    return rank == 5 || rank == 6;
+}
+
+// Our king came under fire, or the opponent got a new passed pawn, since the
+// reduced move: it was not quiet after all.
+bool reduced_move_woke_up(int ks_delta) {
+    const int passed_gain = PlyStack[Ply].passedPawns[XSide] - previous_ply().passedPawns[XSide];
+    return ks_delta < -128 || passed_gain >= 64;
+}
+
+// After the reduced move the opponent's position is bad and got worse: no
+// winning recapture, and the static score near alpha and below the parent's.
+bool reduced_move_hurt(int alpha) {
+    const PlyRecord& r = PlyStack[Ply];
+    return !r.goodRecapture && r.staticEval <= alpha + 256 && r.staticEval < -previous_ply().staticEval;
+}
+
+bool null_move_allowed(int beta, int mate_threat) {
+    const PlyRecord& r = PlyStack[Ply];
+    if (r.checkers || mate_threat || r.staticEval < beta) return false;
+    if (r.material[WHITE] <= 0 || r.material[BLACK] <= 0 || both_pawn_only(r)) return false;
+    return r.pawnCount[Side] > 0 || r.material[Side] > 1292;
+}
+
+bool static_null_prunes(int beta, int depth, int ks_delta) {
+    const PlyRecord& r = PlyStack[Ply];
+    if (!UseStaticNullPruning || !static_null_depth_ok(depth) || Ply < 5 || ks_delta <= -50) return false;
+    if (PlyStack[Ply - 1].extension != 0 || PlyStack[Ply - 2].extension != 0) return false;
+    return !has_winning_capture(XSide, r.staticEval - static_null_margin(depth) - beta);
+}
+
+// The null move and its static form. Decides the node (its score), or goes on
+// with NO_SCORE, having learnt the opponent's threat.
+int null_move_block(int alpha, int beta, int depth, int ks_delta, int& mate_threat) {
+    PlyRecord& r = PlyStack[Ply];
+    if (static_null_prunes(beta, depth, ks_delta)) return beta;
+
+    const int reduction = null_move_reduction(non_pawn_material(r));
+    r.extension = 0;
+    r.extensionFlags = 0;
+    make_null_move();
+    const int score = -search(-beta, 1 - beta, depth - reduction, 0, 0);
+    unmake_null_move();
+    if (SearchStatus == Stop) return 0;
+
+    if (score >= beta) {
+        if (!null_needs_verification(depth, r.material[Side])) return score;
+        const int verified = search(alpha, beta, depth - 360, 0, 0);
+        if (SearchStatus == Stop) return 0;
+        return verified >= beta ? score : NO_SCORE;
+    }
+    if (score <= Ply - (SCORE_MATE - 2)) mate_threat = 1;
+    r.threatMove = PlyStack[Ply + 1].move;
+    // The threat comes from the piece the reduced move has just moved.
+    if (reached_by_reduced_move() && r.threatMove != 0 && move_from(r.threatMove) == move_to(PlyStack[Ply - 1].move))
+        return alpha - 1;
+    return NO_SCORE;
+}
+
+bool iid_wanted(int alpha, int beta, int depth) {
+    if (beta - alpha > 1) return depth > 180;
+    return depth > 360 && PlyStack[Ply].staticEval > alpha - 512;
+}
+
+// A shallower search of the node finds it a first move; a mate or a reduced
+// move's failure settles the node at once.
+int internal_iterative_deepening(int alpha, int beta, int depth, Move& hash_move) {
+    const int v = search(alpha, beta, depth - 120, 0, 0);
+    if (SearchStatus == Stop) return 0;
+    if (v >= std::max(beta, 29900)) return v;
+    if (v < std::min(alpha, -29900)) return v;
+    if (reached_by_reduced_move() && v < alpha) return v;
+    hash_move = PlyStack[Ply].pv[Ply];
+    return NO_SCORE;
+}
+
+// Near the horizon a quiet-looking move whose best case stays well below alpha
+// is not searched.
+bool futility_prunes(Move m, int alpha, int depth, int mate_threat) {
+    const PlyRecord& r = PlyStack[Ply];
+    const PlyRecord& prev = previous_ply();
+    const int margin = futility_margin_for(depth, r.material[WHITE] + r.material[BLACK]);
+    if (margin == 0 || (m & MOVE_PROMO_MASK) || pawn_push_to_sixth_or_seventh(m, Side)) return false;
+    if (r.staticEval <= -5088 || (prev.move & MOVE_PROMO_MASK)) return false;
+    if (mate_threat || (prev.extensionFlags & EXT_MATE_THREAT)) return false;
+    if (futility_estimate(m, r.staticEval) >= alpha - margin) return false;
+    return !move_gives_check(m);
+}
+
+}  // namespace
+
+bool late_move_reduces(Move m, int ext, int moves_searched, int depth) {
+    if (ext != 0 || !reduction_allowed(moves_searched, depth)) return false;
+    if (m & (MOVE_CAPTURE_MASK | MOVE_PROMO_MASK)) return false;
+    const int node_ply = Ply - 1;
+    const PlyRecord& node = PlyStack[node_ply];
+    if (m == node.killer1 || m == node.killer2) return false;
+    if (node_ply >= 2) {
+        const PlyRecord& earlier = PlyStack[node_ply - 2];
+        if (m == earlier.killer1 || m == earlier.killer2) return false;
+    }
+    return true;
+}
+
+int extension_for_move(Move move, int mateThreat, int ksDelta) {
+    PlyRecord& node = PlyStack[Ply - 1];
+    find_ply_checkers();
+    int ext = 0;
+    int flags = 0;
+    if (PlyStack[Ply].checkers) {
+        ext += 60;
+        flags |= EXT_CHECK;
+    }
+    if (node.checkers) {
+        if (node.evasionCount == 1) {
+            ext += 45;
+            flags |= EXT_SINGLE_REPLY;
+        } else if (node.evasionCount == 2) {
+            ext += 20;
+        }
+    }
+    if (mateThreat) {
+        ext += 45;
+        flags |= EXT_MATE_THREAT;
+    }
+    if (ksDelta < -256 && !node.checkers && !node.goodRecapture) ext += 30;
+    if (move_piece(move) == PAWN) {
+        const int rank = RelativeRank[XSide][move_to(move)];  // the mover is XSide now
+        if (rank == 6) ext += 45;
+        else if (rank == 5) ext += 30;
+    }
+
+    // Trading into a pawn ending decides the game: look at it a good deal deeper.
+    const int captured = move_captured(move);
+    if (captured >= KNIGHT && captured <= QUEEN && both_pawn_only(PlyStack[Ply])) {
+        ext = captured == QUEEN ? 150 : captured == ROOK ? 90 : 60;
+    } else {
+        ext = std::min(ext, ONE_PLY);
+    }
+    node.extension = ext;
+    node.extensionFlags = flags;
+    return ext;
 }
 
 int search(int alpha, int beta, int depth, int followPV, int nullAllowed) {
@@ -51,14 +216,23 @@ int search(int alpha, int beta, int depth, int followPV, int nullAllowed) {
         table_move = hit.move;
         mate_threat = hit.mateThreat;
     }
-    const Move hash_move = choose_hash_move(followPV, table_move);
+    Move hash_move = choose_hash_move(followPV, table_move);
 
     node_setup();
     node_static_eval();
-    // The change of our king's safety since the previous ply feeds the reduced-move
-    // exits, the null-move block and the extensions; learning, the null move and
-    // internal iterative deepening act here in that order.
-    (void)nullAllowed;
+    const int ks_delta = king_safety_delta();
+    if (reached_by_reduced_move() && reduced_move_woke_up(ks_delta)) return alpha - 1;
+
+    // With "Position learning" on, the learning table may answer the node here.
+
+    if (nullAllowed && null_move_allowed(beta, mate_threat)) {
+        const int score = null_move_block(alpha, beta, depth, ks_delta, mate_threat);
+        if (score != NO_SCORE) return score;
+    }
+    if (hash_move == 0 && iid_wanted(alpha, beta, depth)) {
+        const int score = internal_iterative_deepening(alpha, beta, depth, hash_move);
+        if (score != NO_SCORE) return score;
+    }
 
     const bool in_check = r.checkers != 0;
     if (in_check) {
@@ -68,25 +242,34 @@ int search(int alpha, int beta, int depth, int followPV, int nullAllowed) {
         gen_moves();
     }
     score_moves(hash_move);
+    if (reached_by_reduced_move() && reduced_move_hurt(alpha)) return alpha - 1;
 
     int best = -SCORE_INFINITE;
     int moves_searched = 0;
     for (Move m; (m = pick_next_move()) != 0;) {
         if (!in_check && !is_legal(m)) continue;
         moves_searched++;
-        // Futility pruning may skip the move here.
+        if (!in_check && futility_prunes(m, alpha, depth, mate_threat)) continue;
         make_move(m);
         tt_prefetch();
         eval_cache_prefetch();
-        const int ext = extension_for_move(m, mate_threat, 0);
+        const int ext = extension_for_move(m, mate_threat, ks_delta);
         const int child_depth = depth - ONE_PLY + ext;
         int score;
         if (moves_searched == 1) {
             score = -search(-beta, -alpha, child_depth, followPV, 1);
         } else {
-            // Late quiet moves get a reduced null-window search first, here.
-            score = -search(-alpha - 1, -alpha, child_depth, 0, 1);
-            if (score > alpha && score < beta) score = -search(-beta, -alpha, child_depth, 0, 1);
+            if (late_move_reduces(m, ext, moves_searched, depth)) {
+                r.reduced = 1;
+                score = -search(-alpha - 1, -alpha, depth - 2 * ONE_PLY, 0, 1);
+                r.reduced = 0;
+            } else {
+                score = alpha + 1;
+            }
+            if (score > alpha) {
+                score = -search(-alpha - 1, -alpha, child_depth, 0, 1);
+                if (score > alpha && score < beta) score = -search(-beta, -alpha, child_depth, 0, 1);
+            }
         }
         unmake_move(m);
 

@@ -474,7 +474,7 @@ const char* const BenchPositions[] = {
 const int BenchPositionCount = int(sizeof BenchPositions / sizeof BenchPositions[0]);
 
 namespace {
-constexpr int BENCH_DEPTH = 6;
+constexpr int BENCH_DEPTH = 8;
 
 // Empties every table a search reads, so that the count does not depend on
 // what was searched before.

@@ -271,6 +271,14 @@ TEST(Go, FindsForcedMates) {
     }
 }
 
+TEST(Go, ZugzwangIsNotHiddenByTheNullMove) {
+    // After Rf1 Black, with rook and pawns, is in zugzwang: a pass would refute
+    // the move, which a search trusting the null move everywhere misses.
+    const std::vector<std::string> lines =
+        search("position fen 8/8/p1p5/1p5p/1P5p/8/PPP2K1p/4R1rk w - - 0 1", "go depth 14");
+    EXPECT_EQ(bestmove_of(lines), "e1f1");
+}
+
 }  // namespace
 
 namespace {
