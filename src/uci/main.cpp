@@ -36,7 +36,8 @@ bool word_ends(char c) { return c == '\0' || c == ' ' || c == '\t' || c == '\n' 
 bool command_word_is(const char* line, const char* word, const char** rest) {
     while (is_blank(*line)) line++;
     const int n = int(std::strlen(word));
-    if (prefix_match(line, word, n) != 0 || std::strlen(line) < size_t(n) || !word_ends(line[n])) return false;
+    // A match covers all n characters of the word, so line[n] exists.
+    if (prefix_match(line, word, n) != 0 || !word_ends(line[n])) return false;
     if (rest) *rest = line[n] ? line + n + 1 : line + n;
     return true;
 }
@@ -104,10 +105,17 @@ void bench(const char*) { bench_command(); }
 // Whole command words: "gobble" is no go and "quitx" no quit. The tester
 // commands (perft, d, eval, bench; GUIs never send them) come last.
 constexpr Command Commands[] = {
-    {"ucinewgame", ignore}, {"uci", uci},          {"isready", isready},
-    {"position", set_position}, {"quit", quit},    {"go", go_command},
-    {"setoption name", set_option}, {"perft", perft_command}, {"d", display},
-    {"eval", eval},         {"bench", bench},
+    {"ucinewgame", ignore},
+    {"uci", uci},
+    {"isready", isready},
+    {"position", set_position},
+    {"quit", quit},
+    {"go", go_command},
+    {"setoption name", set_option},
+    {"perft", perft_command},
+    {"d", display},
+    {"eval", eval},
+    {"bench", bench},
 };
 
 }  // namespace
