@@ -4,22 +4,34 @@ ASAN_DIR   ?= build/asan
 BENCH_DIR  ?= build/bench
 PGO_DIR    ?= build/pgo
 ARCH       ?=
+FUZZ_DIR   ?= build/fuzz
+FUZZ_SECONDS ?= 600
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
-DEB_PACKAGES = g++ cmake make googletest libgtest-dev libbenchmark-dev
+DEB_PACKAGES = g++ cmake make googletest libgtest-dev libbenchmark-dev gnuchess-book polyglot pgn-extract
+FUZZ_PACKAGES = clang libclang-rt-dev
 
-.PHONY: all deps build run test test-release test-asan bench pgo clean
+.PHONY: all deps fuzz-deps build run test test-release test-asan bench pgo fuzz clean
 
 all: build
 
-# Installs what a fresh Debian machine may lack (only when something is missing).
-deps:
-	@missing=""; for p in $(DEB_PACKAGES); do \
+# Installs the Debian packages of $(1) that are missing (nothing when all are there).
+define install_missing
+	@missing=""; for p in $(1); do \
 	  dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
 	if [ -n "$$missing" ]; then \
 	  echo "Installing:$$missing"; \
 	  if [ "$$(id -u)" = 0 ]; then SUDO=""; else SUDO=sudo; fi; \
 	  $$SUDO apt-get update && $$SUDO apt-get install -y $$missing; \
 	fi
+endef
+
+# What a fresh Debian machine may lack.
+deps:
+	$(call install_missing,$(DEB_PACKAGES))
+
+# The fuzzer needs clang and its libFuzzer; the normal build and tests do not.
+fuzz-deps: deps
+	$(call install_missing,$(FUZZ_PACKAGES))
 
 build: deps
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DVORNAXEL_ARCH=$(ARCH)
@@ -51,6 +63,16 @@ pgo: deps
 	cd $(PGO_DIR) && ./vornaxel bench
 	cmake -S . -B $(PGO_DIR) -DVORNAXEL_PGO=use
 	cmake --build $(PGO_DIR) -j $(JOBS) --target vornaxel
+
+# libFuzzer under ASan + UBSan for FUZZ_SECONDS; new inputs gather in
+# $(FUZZ_DIR)/corpus, faults as $(FUZZ_DIR)/crash-* (add those to tests/fuzz/corpus).
+fuzz: fuzz-deps
+	CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" \
+	  -DVORNAXEL_FUZZ=ON -DVORNAXEL_TESTS=OFF
+	cmake --build $(FUZZ_DIR) --target vornaxel_fuzz -j $(JOBS)
+	mkdir -p $(FUZZ_DIR)/corpus
+	$(FUZZ_DIR)/vornaxel_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=32768 -timeout=20 \
+	  -dict=tests/fuzz/uci.dict -artifact_prefix=$(FUZZ_DIR)/ $(FUZZ_DIR)/corpus tests/fuzz/corpus
 
 clean:
 	rm -rf build

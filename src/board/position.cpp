@@ -12,6 +12,9 @@
 
 namespace vornaxel {
 
+const char* FenError = "";
+int FullMoveNumber = 1;
+
 int parse_square(const char* text) {
     if (text[0] < 'a' || text[0] > 'h') return -1;
     if (text[1] < '1' || text[1] > '8') return -1;
@@ -50,54 +53,92 @@ struct Placement {
     int side;
 };
 
+bool fail(const char* reason) {
+    FenError = reason;
+    return false;
+}
+
 bool parse_placement(const char*& p, Placement& out) {
     for (auto& sq : out.squares) sq = EMPTY;
     int cursor = 112;
     while (cursor >= 0) {
         char c = *p++;
-        if (c == '\0') return false;
+        if (c == '\0') return fail("the FEN ends inside the placement");
         if (c >= '0' && c <= '9') {
             cursor += c - '0';
-            if ((cursor & 0xf) > 8) return false;  // more than eight squares in a rank
-        } else if (c == ' ') {
+            if ((cursor & 0xf) > 8) return fail("a rank of the FEN has more than eight squares");
+        } else if (std::isspace(static_cast<unsigned char>(c))) {
             cursor = -1;
         } else if (c == '/') {
             cursor -= (cursor & 0xf) + 16;
         } else if (int code = piece_from_letter(c)) {
-            if (!on_board(cursor)) return false;
+            if (!on_board(cursor)) return fail("a rank of the FEN has more than eight squares");
             out.squares[cursor] = uint8_t(code);
             cursor += 1;
         } else {
-            return false;
+            return fail("the FEN placement holds a character that is no piece");
         }
     }
+    p = skip_space(p);
     char side = char(std::tolower(static_cast<unsigned char>(*p)));
     if (side == 'w') out.side = WHITE;
     else if (side == 'b') out.side = BLACK;
-    else return false;
+    else return fail("the FEN has no side to move");
     p++;
     return true;
 }
 
-// A position the engine can search: one king a side, no pawn on the first or
-// last rank, and the side that just moved not left in check.
+// A position the engine can hold and search: one king a side, at most sixteen
+// men and eight pawns a side (the piece and pawn lists have no more room), no
+// pawn on the first or last rank.
 bool placement_is_playable(const Placement& pl) {
-    int kings[2] = {0, 0};
+    int kings[2] = {0, 0}, pawns[2] = {0, 0}, men[2] = {0, 0};
     for (int s = 0; s < 120; s++) {
         if (!on_board(s)) continue;
         int code = pl.squares[s];
         if (code == EMPTY) continue;
+        men[colour_of(code)]++;
         if (type_of(code) == KING) kings[colour_of(code)]++;
-        if (type_of(code) == PAWN && (rank_of(s) == 0 || rank_of(s) == 7)) return false;
+        if (type_of(code) == PAWN) {
+            pawns[colour_of(code)]++;
+            if (rank_of(s) == 0 || rank_of(s) == 7) return fail("a pawn stands on the first or last rank");
+        }
     }
-    return kings[WHITE] == 1 && kings[BLACK] == 1;
+    if (kings[WHITE] != 1 || kings[BLACK] != 1) return fail("each side needs exactly one king");
+    if (pawns[WHITE] > 8 || pawns[BLACK] > 8) return fail("a side has more than eight pawns");
+    if (men[WHITE] > 16 || men[BLACK] > 16) return fail("a side has more than sixteen men");
+    return true;
 }
 
-void read_castling(const char*& p) {
+// X-FEN: K and Q name the outermost rook on that side of the king, wherever
+// king and rooks stand; -1 when there is none.
+int outermost_rook_file(int colour, bool king_side) {
+    const int base = 112 * colour, king = file_of(king_square(colour)), rook = piece_code(colour, ROOK);
+    if (rank_of(king_square(colour)) != 7 * colour) return -1;
+    if (king_side) {
+        for (int f = 7; f > king; f--)
+            if (BoardSq[base + f] == rook) return f;
+    } else {
+        for (int f = 0; f < king; f++)
+            if (BoardSq[base + f] == rook) return f;
+    }
+    return -1;
+}
+
+void read_castling(const char*& p, bool chess960) {
     CastleLost = 15;
     for (; *p && !std::isspace(static_cast<unsigned char>(*p)); p++) {
         char c = *p;
-        if (c == 'K' || c == 'k') {
+        if (chess960 && (c == 'K' || c == 'k' || c == 'Q' || c == 'q')) {
+            const int colour = c == 'K' || c == 'Q' ? WHITE : BLACK;
+            const bool king_side = c == 'K' || c == 'k';
+            const int f = outermost_rook_file(colour, king_side);
+            if (f < 0) continue;  // no rook there: no right
+            CastleKingFile = file_of(king_square(colour));
+            if (king_side) KingRookFile = f;
+            else QueenRookFile = f;
+            CastleLost ^= (king_side ? 1 : 2) << (2 * colour);
+        } else if (c == 'K' || c == 'k') {
             CastleLost ^= c == 'K' ? 1 : 4;
             CastleKingFile = 4;
             KingRookFile = 7;
@@ -143,16 +184,18 @@ void drop_impossible_rights() {
     }
 }
 
-// An en-passant square is kept only behind a pawn of the side that just moved.
+// An en-passant square is kept only where the double step could just have
+// been made: behind a pawn of the side that moved, with its start square empty.
 bool ep_square_plausible(int ep) {
     if (!on_board(ep) || RelativeRank[Side][ep] != 5 || BoardSq[ep] != EMPTY) return false;
-    return BoardSq[ep + PawnPush[XSide]] == piece_code(XSide, PAWN);
+    return BoardSq[ep + PawnPush[XSide]] == piece_code(XSide, PAWN) && BoardSq[ep - PawnPush[XSide]] == EMPTY;
 }
 
 void read_remaining_fields(const char* p) {
     p = skip_space(p);
     EpSquare = 0;
     Rule50 = 0;
+    FullMoveNumber = 1;
     if (!*p) return;
     if (*p != '-') {
         int ep = parse_square(p);
@@ -160,20 +203,24 @@ void read_remaining_fields(const char* p) {
     }
     while (*p && !std::isspace(static_cast<unsigned char>(*p))) p++;
     p = skip_space(p);
+    if (!std::isdigit(static_cast<unsigned char>(*p))) return;
+    long v = std::strtol(p, nullptr, 10);
+    Rule50 = v > 1000000 ? 1000000 : int(v);
+    while (std::isdigit(static_cast<unsigned char>(*p))) p++;
+    p = skip_space(p);
     if (std::isdigit(static_cast<unsigned char>(*p))) {
-        long v = std::strtol(p, nullptr, 10);
-        Rule50 = v > 1000000 ? 1000000 : int(v);
+        v = std::strtol(p, nullptr, 10);
+        FullMoveNumber = v < 1 ? 1 : v > 1000000 ? 1000000 : int(v);
     }
 }
 
 }  // namespace
 
-void set_fen(const char* text) {
+bool try_set_fen(const char* text, bool chess960) {
     const char* p = text;
     Placement pl;
     if (!parse_placement(p, pl) || !placement_is_playable(pl)) {
-        std::printf("Error!\n");
-        return;
+        return false;
     }
     // Keep what is needed to fall back to the previous position.
     uint8_t saved_board[sizeof BoardArea];
@@ -190,21 +237,28 @@ void set_fen(const char* text) {
     build_piece_lists();
     if (is_attacked(king_square(XSide), Side)) {
         // The side that just moved is in check: no game reaches this position.
-        std::printf("Error!\n");
+        FenError = "the side not to move is in check";
         std::memcpy(BoardArea, saved_board, sizeof BoardArea);
         std::memcpy(Pieces, saved_pieces, sizeof Pieces);
         Side = saved_side;
         XSide = saved_side ^ 1;
-        return;
+        return false;
     }
     p = skip_space(p);
-    read_castling(p);
+    read_castling(p, chess960);
     drop_impossible_rights();
     read_remaining_fields(p);
     HashKey = compute_hash_key();
     PawnKey = compute_pawn_key();
     reset_root_state();
     GamePly = 0;
+    return true;
+}
+
+bool set_fen(const char* text, bool chess960) {
+    if (try_set_fen(text, chess960)) return true;
+    std::printf("Error!\n");
+    return false;
 }
 
 int material_sum(int colour) {
@@ -280,7 +334,7 @@ void position_to_fen(char* out, int size, bool chess960) {
         ep[0] = char('a' + file_of(EpSquare));
         ep[1] = char('1' + rank_of(EpSquare));
     }
-    std::snprintf(out, size_t(size), "%s %s %d 1", fen, ep, Rule50);
+    std::snprintf(out, size_t(size), "%s %s %d %d", fen, ep, Rule50, FullMoveNumber);
 }
 
 }  // namespace vornaxel

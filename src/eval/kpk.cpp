@@ -4,11 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#if defined(__linux__)
-#include <unistd.h>
-#endif
-
 #include "board/board.h"
+#include "board/datafile.h"
 
 namespace vornaxel {
 
@@ -29,20 +26,8 @@ bool kpk_load_file(const char* path) {
 
 bool kpk_load() {
     if (kpk_load_file("kpk.bin")) return true;
-#if defined(__linux__)
-    // A GUI may start the engine from anywhere; the build and the install put
-    // kpk.bin beside the binary.
     char path[4096 + 8];
-    ssize_t n = readlink("/proc/self/exe", path, 4096);
-    if (n <= 0 || n >= 4096) return false;
-    path[n] = 0;
-    char* slash = std::strrchr(path, '/');
-    if (!slash) return false;
-    std::strcpy(slash + 1, "kpk.bin");
-    return kpk_load_file(path);
-#else
-    return false;
-#endif
+    return path_beside_executable("kpk.bin", path, sizeof path) && kpk_load_file(path);
 }
 
 int kpk_probe(int K, int P, int k, int t) {

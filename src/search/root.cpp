@@ -6,6 +6,7 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/position.h"
+#include "book/learn.h"
 #include "search/ordering.h"
 #include "search/qsearch.h"
 #include "search/search.h"
@@ -29,8 +30,6 @@ Move PonderMove;
 int MultiPVLines = 1;
 
 namespace {
-
-constexpr int MAX_ITERATIONS = 1 << 24;
 
 // The comparators say whether a goes before b.
 bool cmp_root_first(const RootMove& a, const RootMove& b) {
@@ -112,8 +111,12 @@ void print_multipv() {
     static RootMove sorted[MAX_ROOT_MOVES];
     std::memcpy(sorted, RootMoves, sizeof(RootMove) * size_t(RootMoveCount));
     sort_entries(sorted, RootMoveCount, cmp_root_multipv);
-    const int lines = RootMoveCount < MultiPVLines ? RootMoveCount : MultiPVLines;
-    for (int i = 0; i < lines; i++) print_pv_line(sorted[i].rootPv, sorted[i].depth, sorted[i].score, i + 1);
+    // Only moves with a score of this iteration: a move not searched yet has no
+    // score to show (a GUI would read its placeholder as a mate).
+    int printed = 0;
+    for (int i = 0; i < RootMoveCount && printed < MultiPVLines; i++)
+        if (sorted[i].depth == IterationDepth && sorted[i].rootBound == BOUND_EXACT)
+            print_pv_line(sorted[i].rootPv, sorted[i].depth, sorted[i].score, ++printed);
 }
 
 void copy_root_pv(RootMove& e, Move m) {
@@ -145,11 +148,9 @@ void root_search(const Move* searchMoves) {
     }
 
     for (;;) {
-        // An infinite search of a root without moves iterates at once, forever: the
-        // count stops short of overflowing.
-        if (IterationDepth < MAX_ITERATIONS) IterationDepth++;
+        IterationDepth++;
         ScoreDropped = 0;
-        if (IterationDepth <= 60) print_iteration_line(IterationDepth);
+        print_iteration_line(IterationDepth);
         int alpha = -SCORE_INFINITE;
         int iter_best = -SCORE_INFINITE;
         node_setup();
@@ -211,9 +212,17 @@ void root_search(const Move* searchMoves) {
         if (SearchStatus == Stop) return;
         if (iteration_end_check(iter_best)) return;
         prev_best = iter_best;
-        if (DepthLimit != 0 && IterationDepth >= DepthLimit) return;
-        // With "Position learning" on, the iteration's result is stored here.
+        // While pondering no limit ends the search; ponderhit applies them.
+        if (DepthLimit != 0 && IterationDepth >= DepthLimit && SearchStatus != Pondering) return;
+        if (UseLearning)
+            learn_store(HashKey, BestMove, PonderMove, elapsed_ms(), IterationDepth, iter_best);
         if (SearchStatus == Stop) return;
+        // No node lies beyond the deepest ply, so a deeper iteration would only
+        // repeat this one (and a root without moves would spin): wait instead.
+        if (IterationDepth >= MAX_SEARCH_PLY) {
+            wait_for_search_end();
+            return;
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/tables.h"
+#include "book/learn.h"
 #include "eval/eval.h"
 #include "search/ordering.h"
 #include "search/qsearch.h"
@@ -223,7 +224,16 @@ int search(int alpha, int beta, int depth, int followPV, int nullAllowed) {
     const int ks_delta = king_safety_delta();
     if (reached_by_reduced_move() && reduced_move_woke_up(ks_delta)) return alpha - 1;
 
-    // With "Position learning" on, the learning table may answer the node here.
+    if (UseLearning) {
+        Move learned, reply;
+        int learned_score;
+        if (learn_probe_tree(HashKey, depth, learned, reply, learned_score)) {
+            r.pv[Ply] = r.move = learned;
+            r.pv[Ply + 1] = reply;
+            r.pv[Ply + 2] = 0;
+            return learned_score;
+        }
+    }
 
     if (nullAllowed && null_move_allowed(beta, mate_threat)) {
         const int score = null_move_block(alpha, beta, depth, ks_delta, mate_threat);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "board/board.h"
 #include "search/root.h"
@@ -22,7 +23,8 @@ int32_t InfiniteSearch = 0;
 int32_t DepthLimit = 0;
 int32_t NodeLimit = 0;
 int32_t MoveTimeLimit = 0;
-int32_t PollInterval = 20000;
+int32_t MoveTimeStart = 0;
+int32_t PollInterval = POLL_INTERVAL;
 int32_t PollCounter = 0;
 
 bool InputPollOff = false;
@@ -37,8 +39,6 @@ int64_t monotonic_ms() {
     return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-int32_t elapsed_ms() { return int32_t(uint32_t(now_ms()) - uint32_t(SearchStartTime)); }
-
 // The best root move's share of all nodes: totalNodes > NodeCount * percent / 100.
 bool best_move_share_above(uint64_t percent) {
     return RootMoves[0].totalNodes > NodeCount * percent / 100;
@@ -52,6 +52,8 @@ bool easy_move_settled(int32_t elapsed) {
 
 }  // namespace
 
+int32_t elapsed_ms() { return int32_t(uint32_t(now_ms()) - uint32_t(SearchStartTime)); }
+
 int32_t now_ms() {
     static const int64_t base = monotonic_ms();
     return int32_t(uint32_t(uint64_t(monotonic_ms() - base)));
@@ -61,41 +63,87 @@ int input_available() { return console_input_pending() ? 1 : 0; }
 
 void poll_input() {
     if (InputPollOff || !input_available()) return;
-    static char line[255];
-    if (!console_read_line(line, sizeof line)) std::strcpy(line, "quit\n");
-    if (prefix_match(line, "quit", 4) == 0) {
+    static std::string line;
+    if (!console_read_input_line(line)) line = "quit\n";
+    if (command_word_is(line.c_str(), "quit")) {
         engine_quit();
-    } else if (prefix_match(line, "stop", 4) == 0) {
+    } else if (command_word_is(line.c_str(), "stop")) {
         SearchStatus = Stop;
-    } else if (prefix_match(line, "ponderhit", 9) == 0) {
+    } else if (command_word_is(line.c_str(), "ponderhit")) {
         on_ponderhit();
-    } else if (prefix_match(line, "isready", 7) == 0) {
+    } else if (command_word_is(line.c_str(), "isready")) {
         // A GUI waits for this answer; the search goes on.
         std::printf("readyok\n");
+    } else if (line.find_first_not_of(" \t\r\n") != std::string::npos) {
+        // Anything else (a new position, options, the next go) is the GUI's next
+        // step: it runs, in order, once this search has given its bestmove.
+        console_defer_line(line);
     }
 }
+
+namespace {
+
+// The limits no search may pass, checked also before its first iteration: the
+// maximum of a timed search, the node limit and the move time.
+bool hard_limit_reached(int32_t elapsed) {
+    if (!InfiniteSearch && elapsed > MaxTime) return true;
+    if (NodeLimit != 0 && NodeCount >= uint64_t(int64_t(NodeLimit))) return true;
+    return MoveTimeLimit != 0 && int32_t(uint32_t(now_ms()) - uint32_t(MoveTimeStart)) >= MoveTimeLimit;
+}
+
+// The depth limit counts completed iterations; IterationDepth is the one under way.
+bool depth_limit_reached() { return DepthLimit != 0 && IterationDepth > DepthLimit; }
+
+bool has_search_limit() { return DepthLimit != 0 || NodeLimit != 0 || MoveTimeLimit != 0; }
+
+}  // namespace
 
 void periodic_check() {
     const int32_t elapsed = elapsed_ms();
     print_node_info(elapsed);
-    if (SearchStatus == Pondering || IterationDepth < 2) return;
-    if (!InfiniteSearch) {
-        // 64-bit products: a huge clock must not wrap the limit into the past.
-        if (elapsed > MaxTime || (CurrMoveNumber == 1 && elapsed > TargetTime) ||
-            (!ResearchingRoot && int64_t(elapsed) > 6 * int64_t(TargetTime)))
-            SearchStatus = Stop;
+    if (SearchStatus == Pondering) return;
+    if (hard_limit_reached(elapsed)) {
+        SearchStatus = Stop;
+        return;
     }
-    if (NodeLimit != 0 && NodeCount >= uint64_t(int64_t(NodeLimit))) SearchStatus = Stop;
-    if (MoveTimeLimit != 0 && elapsed >= MoveTimeLimit) SearchStatus = Stop;
+    if (IterationDepth < 2 || InfiniteSearch) return;
+    // 64-bit product: a huge clock must not wrap the limit into the past.
+    if ((CurrMoveNumber == 1 && elapsed > TargetTime) ||
+        (!ResearchingRoot && int64_t(elapsed) > 6 * int64_t(TargetTime)))
+        SearchStatus = Stop;
 }
 
 void on_ponderhit() {
-    if (InfiniteSearch) return;
+    // A ponderhit that comes late, after the search ended its pondering, changes nothing.
+    if (SearchStatus != Pondering) return;
+    // "go ponder infinite": still only "stop" ends it.
+    if (InfiniteSearch && !has_search_limit()) return;
+    // From here on the limits apply; a move time counts from this moment.
+    MoveTimeStart = now_ms();
     const int32_t elapsed = elapsed_ms();
-    const bool stop = (IterationDepth >= 2 && RootMoveCount == 1) || MateIterations >= 2 || elapsed > MaxTime ||
-                      (elapsed > TargetTime && (CurrMoveNumber == 1 || !ScoreDropped)) ||
-                      (IterationDepth >= 5 && EasyMove != 0 && easy_move_settled(elapsed));
+    bool stop = depth_limit_reached() || hard_limit_reached(elapsed);
+    if (!InfiniteSearch)
+        stop = stop || (IterationDepth >= 2 && RootMoveCount == 1) || MateIterations >= 2 ||
+               (elapsed > TargetTime && (CurrMoveNumber == 1 || !ScoreDropped)) ||
+               (IterationDepth >= 5 && EasyMove != 0 && easy_move_settled(elapsed));
     SearchStatus = stop ? Stop : PonderHit;
+}
+
+bool search_waits_for_gui() {
+    if (InputPollOff) return false;  // a tester's own search: nobody will send stop
+    return SearchStatus == Pondering || (InfiniteSearch && !has_search_limit());
+}
+
+void wait_for_search_end() {
+    while (SearchStatus != Stop) {
+        if (!search_waits_for_gui()) {
+            SearchStatus = Stop;
+            return;
+        }
+        console_wait_input(10);
+        poll_input();
+        periodic_check();
+    }
 }
 
 namespace {

@@ -14,14 +14,22 @@ extern int32_t InfiniteSearch;
 extern int32_t DepthLimit;
 extern int32_t NodeLimit;
 extern int32_t MoveTimeLimit;
+// The move time counts from here: the go command, or the ponderhit of a ponder search.
+extern int32_t MoveTimeStart;
 extern int32_t PollInterval;
 extern int32_t PollCounter;
+
+// Nodes between two looks at the input and the clock: small enough that a
+// move time or the maximum is overrun by a millisecond or two, not by tens.
+constexpr int32_t POLL_INTERVAL = 1000;
 
 // Set while a tester command searches on its own: input is left for the command loop.
 extern bool InputPollOff;
 
 // Milliseconds of a monotonic clock, wrapping in 32 bits; only differences are used.
 int32_t now_ms();
+// Milliseconds since the go command.
+int32_t elapsed_ms();
 
 // Non-zero when a read of standard input would not block (input or its end).
 int input_available();
@@ -29,6 +37,14 @@ int input_available();
 void poll_input();
 void periodic_check();
 void on_ponderhit();
+
+// True while the search may not end by itself: pondering, or an infinite search
+// with no depth, node or move-time limit. Such a search waits for the GUI's word.
+bool search_waits_for_gui();
+
+// Called once deeper iterations can find nothing more: waits on the input,
+// without printing, until a command or a limit ends the search.
+void wait_for_search_end();
 
 // After every completed iteration: true when the search must end now.
 bool iteration_end_check(int score);

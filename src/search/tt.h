@@ -39,6 +39,8 @@ inline void tt_prefetch() { __builtin_prefetch(TTEntries + (HashKey & (TTBucketC
 void tt_resize(int megabytes);
 void tt_clear();
 void tt_free();
+// Scores are for the current node at ply Ply: mate scores are kept in the slot
+// relative to the node and given back relative to the root.
 bool tt_probe(TTHit& hit);
 void tt_store(int score, int depth, Move move, int bound, int mateThreat);
 

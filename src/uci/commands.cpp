@@ -13,9 +13,12 @@
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "board/position.h"
+#include "book/book.h"
+#include "book/learn.h"
 #include "eval/eval.h"
 #include "eval/pawns.h"
 #include "search/root.h"
+#include "search/search.h"
 #include "search/timecontrol.h"
 #include "search/tt.h"
 #include "uci/main.h"
@@ -26,6 +29,7 @@ namespace vornaxel {
 
 int UsePonder = 0;
 int UseOwnBook = 1;
+bool PositionValid = true;
 
 namespace {
 
@@ -62,6 +66,7 @@ void play_move_list(const char* p) {
         if (move && !is_legal_by_make(move)) move = 0;
         if (move) {
             make_move(move);
+            if (Side == WHITE) FullMoveNumber++;
             Ply = 0;
             compact_key_history();
             refresh_root_checkers();
@@ -76,16 +81,21 @@ void play_move_list(const char* p) {
 
 void set_position(const char* text) {
     const char* p = skip_space(text);
+    // A bare move list continues the current position, if there is one.
+    bool valid = PositionValid;
     if (prefix_match(p, "startpos", 8) == 0) {
         p = skip_space(p + 8);
-        set_fen(START_FEN);
+        valid = set_fen(START_FEN);
     } else if (prefix_match(p, "fen", 3) == 0) {
         p = skip_space(p + 3);
-        set_fen(p);
+        valid = set_fen(p, option_is_true("UCI_Chess960"));
+        if (!valid) std::printf("info string %s\n", FenError);
         while (*p && prefix_match(p, "moves", 5) != 0) p++;
     }
+    PositionValid = valid;
     p = skip_space(p);
-    if (prefix_match(p, "moves", 5) == 0) play_move_list(skip_space(p + 5));
+    // The moves of a position we could not set up belong to no position we hold.
+    if (valid && prefix_match(p, "moves", 5) == 0) play_move_list(skip_space(p + 5));
     reset_root_state();
 }
 
@@ -154,6 +164,7 @@ struct PositionRecord {
     int castleKingFile;
     int kingRookFile;
     int queenRookFile;
+    int fullMoveNumber;
 };
 
 void save_position(PositionRecord& r) {
@@ -171,6 +182,7 @@ void save_position(PositionRecord& r) {
     r.castleKingFile = CastleKingFile;
     r.kingRookFile = KingRookFile;
     r.queenRookFile = QueenRookFile;
+    r.fullMoveNumber = FullMoveNumber;
 }
 
 void restore_position(const PositionRecord& r) {
@@ -189,30 +201,55 @@ void restore_position(const PositionRecord& r) {
     CastleKingFile = r.castleKingFile;
     KingRookFile = r.kingRookFile;
     QueenRookFile = r.queenRookFile;
+    FullMoveNumber = r.fullMoveNumber;
     Ply = 0;
 }
 
 PositionRecord SearchRoot;
 
-// The number that follows a keyword and one separator; 0 when the keyword is
-// absent or no number follows. Saturates instead of overflowing.
-int keyword_number(const char* text, const char* word) {
+// The number that follows a keyword and one separator, saturated instead of
+// overflowing; false (and value 0) when the keyword is absent or no number follows.
+bool keyword_number(const char* text, const char* word, int& value) {
+    value = 0;
     const char* p = std::strstr(text, word);
-    if (!p) return 0;
+    if (!p) return false;
     const size_t offset = std::strlen(word) + 1;
-    if (std::strlen(p) < offset) return 0;
+    if (std::strlen(p) < offset) return false;
     p = skip_space(p + offset);
     const bool negative = *p == '-';
     if (*p == '-' || *p == '+') p++;
-    int64_t value = 0;
+    if (*p < '0' || *p > '9') return false;
+    int64_t v = 0;
     while (*p >= '0' && *p <= '9') {
-        if (value <= INT32_MAX) value = value * 10 + (*p - '0');
+        if (v <= INT32_MAX) v = v * 10 + (*p - '0');
         p++;
     }
-    if (negative) value = -value;
-    if (value > INT32_MAX) return INT32_MAX;
-    if (value < INT32_MIN) return INT32_MIN;
-    return int(value);
+    if (negative) v = -v;
+    value = v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : int(v);
+    return true;
+}
+
+int keyword_number(const char* text, const char* word) {
+    int value;
+    keyword_number(text, word, value);
+    return value;
+}
+
+// A depth, node or move-time limit given as zero or less is already used up:
+// the smallest real limit answers at once (0 would mean no limit at all).
+int spent_limit(const char* text, const char* word) {
+    int value;
+    return keyword_number(text, word, value) && value <= 0 ? 1 : value;
+}
+
+// The words of a go command: one of them ends a searchmoves list.
+constexpr const char* GoKeywords[] = {"infinite", "ponder", "wtime", "btime", "winc", "binc",
+                                      "movestogo", "depth", "nodes", "mate", "movetime", "searchmoves"};
+
+bool is_go_keyword(const char* token) {
+    for (const char* k : GoKeywords)
+        if (std::strcmp(token, k) == 0) return true;
+    return false;
 }
 
 int32_t saturate32(int64_t v) {
@@ -221,14 +258,25 @@ int32_t saturate32(int64_t v) {
     return int32_t(v);
 }
 
-bool is_file_letter(char c) { return c >= 'a' && c <= 'h'; }
-bool is_rank_digit(char c) { return c >= '1' && c <= '8'; }
-
-// Generates the root's moves and returns the first legal one, or 0.
-Move first_legal_root_move() {
+// The root's move list starts the move stack; its check status decides what is generated.
+void prepare_root_list() {
     Ply = 0;
     PlyStack[0].moves = MoveStack;
     PlyStack[0].checkers = find_checkers(PlyStack[0].checkerSq);
+}
+
+// A move from the book or the learning table may answer only when the GUI did
+// not restrict the root to other moves.
+bool allowed_by_searchmoves(Move move, const Move* searchMoves) {
+    if (!move || !searchMoves[0]) return move != 0;
+    for (const Move* m = searchMoves; *m; m++)
+        if ((*m & MOVE_IDENTITY_MASK) == (move & MOVE_IDENTITY_MASK)) return true;
+    return false;
+}
+
+// Generates the root's moves and returns the first legal one, or 0.
+Move first_legal_root_move() {
+    prepare_root_list();
     if (PlyStack[0].checkers) gen_evasions();
     else gen_moves();
     for (MoveEntry* e = PlyStack[0].moves; e < PlyStack[1].moves; e++)
@@ -262,9 +310,15 @@ void compute_time_budget(int T, int I, int movestogo, int ponder_option) {
         target = t / 40;
         max = t / 8;
     }
+    // The increment arrives only after the move: whatever the formulas say, the
+    // move must be made from the time left, less what the GUI may lose in
+    // passing it on. The target never exceeds the maximum.
+    const int64_t usable = t > 0 ? t - std::min<int64_t>(GUI_LAG_MS, t / 2) : 0;
+    max = std::clamp<int64_t>(max, 0, usable);
+    target = std::clamp<int64_t>(target, 0, max);
+    if (ponder_option) target = std::min(target + target / 4, max);
     TargetTime = saturate32(target);
     MaxTime = saturate32(max);
-    if (ponder_option) TargetTime = saturate32(std::min<int64_t>(int64_t(TargetTime) + TargetTime / 4, MaxTime));
 }
 
 void reset_search_state() {
@@ -288,9 +342,16 @@ void think(int infinite, int wtime, int btime, int winc, int binc, int movestogo
     reset_search_state();
     apply_options();
 
-    // The opening book is asked here (not for "infinite", only in the first 60
-    // half-moves, when UseOwnBook is on); a book move is played without search.
-    // There is no book yet, so it never answers.
+    // A book move is played at once, also when pondering; the book's move is
+    // taken only as a legal move of this position.
+    if (!infinite && GamePly < BOOK_MAX_GAME_PLY && UseOwnBook) {
+        prepare_root_list();
+        if (const Move m = book_pick_move(HashKey); allowed_by_searchmoves(m, searchMoves)) {
+            BestMove = m;
+            PonderMove = 0;
+            return;
+        }
+    }
 
     const int T = Side == WHITE ? wtime : btime;
     const int I = Side == WHITE ? winc : binc;
@@ -302,12 +363,21 @@ void think(int infinite, int wtime, int btime, int winc, int binc, int movestogo
     DepthLimit = depth;
     NodeLimit = nodes;
     MoveTimeLimit = movetime;
+    MoveTimeStart = SearchStartTime;
     SearchStatus = ponder ? Pondering : Thinking;
-    PollInterval = nodes != 0 ? std::max(1, std::min(nodes, 20000)) : 20000;
+    PollInterval = nodes > 0 ? std::min(nodes, POLL_INTERVAL) : POLL_INTERVAL;
 
-    // Position learning is asked here for a timed search (not infinite, not
-    // pondering, no depth, node or time limit) when UseLearning is on; a hit is
-    // played without search. There is no learning table yet, so it never answers.
+    // A learned move only for a timed search: the stored search must have run at
+    // least as long as this move may.
+    if (!infinite && !ponder && depth == 0 && nodes == 0 && movetime == 0 && UseLearning) {
+        prepare_root_list();
+        Move best, reply;
+        if (learn_probe_root(HashKey, MaxTime, best, reply) && allowed_by_searchmoves(best, searchMoves)) {
+            BestMove = best;
+            PonderMove = reply;
+            return;
+        }
+    }
 
     reset_root_state();
     save_position(SearchRoot);
@@ -321,38 +391,51 @@ void parse_searchmoves(const char* text, Move* list) {
     int count = 0;
     const char* p = skip_space(text);
     while (*p) {
-        char token[10];
+        char token[16];
         int length = 0;
-        while (*p && !std::isspace(static_cast<unsigned char>(*p)) && length < 9) token[length++] = *p++;
+        const char* start = p;
+        while (*p && !std::isspace(static_cast<unsigned char>(*p))) p++;
+        if (p - start < int(sizeof token)) {
+            length = int(p - start);
+            std::memcpy(token, start, size_t(length));
+        }
         token[length] = '\0';
-        if (length < 4 || !is_file_letter(token[0]) || !is_rank_digit(token[1]) || !is_file_letter(token[2]) ||
-            !is_rank_digit(token[3]))
-            break;
-        if (count == MAX_SEARCH_MOVES) break;  // a longer list keeps its first moves
-        list[count++] = parse_move(token);
+        if (is_go_keyword(token)) break;
+        // A token that names no move is skipped: the others still restrict the search.
+        const Move move = length == 4 || length == 5 ? parse_move(token) : 0;
+        bool known = move == 0;
+        for (int i = 0; i < count && !known; i++) known = list[i] == move;
+        if (!known && count < MAX_SEARCH_MOVES) list[count++] = move;
         p = skip_space(p);
     }
     list[count] = 0;
 }
 
-void go_command(const char* text) {
-    static Move searchMoves[MAX_SEARCH_MOVES + 1];
-    const int infinite = std::strstr(text, "infinite") != nullptr;
-    const int ponder = std::strstr(text, "ponder") != nullptr;
-    const int wtime = keyword_number(text, "wtime");
-    const int btime = keyword_number(text, "btime");
-    const int winc = keyword_number(text, "winc");
-    const int binc = keyword_number(text, "binc");
-    const int movestogo = keyword_number(text, "movestogo");
-    const int depth = keyword_number(text, "depth");
-    const int nodes = keyword_number(text, "nodes");
+void parse_go(const char* text, GoLimits& g) {
+    g.infinite = std::strstr(text, "infinite") != nullptr;
+    g.ponder = std::strstr(text, "ponder") != nullptr;
+    g.wtime = keyword_number(text, "wtime");
+    g.btime = keyword_number(text, "btime");
+    g.winc = keyword_number(text, "winc");
+    g.binc = keyword_number(text, "binc");
+    g.movestogo = keyword_number(text, "movestogo");
+    g.depth = spent_limit(text, "depth");
+    g.nodes = spent_limit(text, "nodes");
     (void)keyword_number(text, "mate");  // read, but a mate search is an ordinary search
-    const int movetime = keyword_number(text, "movetime");
-    searchMoves[0] = 0;
-    if (const char* p = std::strstr(text, "searchmoves"); p && std::strlen(p) >= 12) parse_searchmoves(p + 12, searchMoves);
+    g.movetime = spent_limit(text, "movetime");
+    g.searchMoves[0] = 0;
+    if (const char* p = std::strstr(text, "searchmoves"); p && std::strlen(p) >= 12) parse_searchmoves(p + 12, g.searchMoves);
+}
 
-    think(infinite, wtime, btime, winc, binc, movestogo, ponder, depth, nodes, movetime, searchMoves);
-
+void run_go(const GoLimits& g) {
+    if (PositionValid) {
+        think(g.infinite, g.wtime, g.btime, g.winc, g.binc, g.movestogo, g.ponder, g.depth, g.nodes, g.movetime,
+              g.searchMoves);
+    } else {
+        // The last position command failed: no move of any other position.
+        BestMove = 0;
+        PonderMove = 0;
+    }
     std::printf("bestmove ");
     print_move(BestMove);
     if (PonderMove) {
@@ -362,8 +445,15 @@ void go_command(const char* text) {
     std::printf("\n");
 }
 
+void go_command(const char* text) {
+    static GoLimits limits;
+    parse_go(text, limits);
+    run_go(limits);
+}
+
 void eval_command() {
-    apply_options();
+    // The settings only: a pending "Clear Hash" or a new table size waits for the next go.
+    apply_settings();
     Ply = 0;
     std::printf("info string static eval %d\n", evaluate());
 }
@@ -432,12 +522,58 @@ void fresh_search_state() {
 }
 }  // namespace
 
+namespace {
+
+// What bench must give back untouched: the session's tables (bench searches in
+// tables of its own) and the search state a following go would read.
+struct SessionTables {
+    TransEntry* ttEntries;
+    size_t ttBucketCount;
+    PawnEntry* pawnTable;
+    uint32_t pawnTableSize;
+    EvalCacheEntry* evalCache;
+    uint32_t evalCacheSize;
+    uint8_t searchGeneration;
+};
+
+void set_session_aside(SessionTables& s) {
+    s = {TTEntries, TTBucketCount, PawnTable, PawnTableSize, EvalCacheEntries, EvalCacheSize, SearchGeneration};
+    TTEntries = nullptr;
+    TTBucketCount = 0;
+    PawnTable = nullptr;
+    PawnTableSize = 0;
+    EvalCacheEntries = nullptr;
+    EvalCacheSize = 0;
+    pawn_table_alloc();
+}
+
+void bring_session_back(const SessionTables& s) {
+    tt_free();
+    pawn_table_free();
+    eval_cache_free();
+    TTEntries = s.ttEntries;
+    TTBucketCount = s.ttBucketCount;
+    PawnTable = s.pawnTable;
+    PawnTableSize = s.pawnTableSize;
+    EvalCacheEntries = s.evalCache;
+    EvalCacheSize = s.evalCacheSize;
+    SearchGeneration = s.searchGeneration;
+}
+
+}  // namespace
+
 void bench_command() {
     static char savedValues[MAX_OPTIONS][sizeof OptionTable[0].value];
     for (int i = 0; i < OptionCount; i++) std::memcpy(savedValues[i], OptionTable[i].value, sizeof savedValues[i]);
     static PositionRecord savedPosition;
     save_position(savedPosition);
+    static int32_t savedHistory[2][4096];
+    std::memcpy(savedHistory, History, sizeof History);
+    static PlyRecord savedPlies[MAX_PLY];
+    std::memcpy(savedPlies, PlyStack, sizeof PlyStack);
     const int savedChess960 = Chess960Mode;
+    SessionTables session;
+    set_session_aside(session);
 
     InfoOutputOff = true;
     InputPollOff = true;
@@ -460,9 +596,15 @@ void bench_command() {
     InputPollOff = false;
 
     for (int i = 0; i < OptionCount; i++) std::memcpy(OptionTable[i].value, savedValues[i], sizeof savedValues[i]);
+    bring_session_back(session);
+    std::memcpy(History, savedHistory, sizeof History);
     restore_position(savedPosition);
+    std::memcpy(PlyStack, savedPlies, sizeof PlyStack);
+    // The working settings as the session's options give them; the tables wait
+    // for the next go, as after any setoption.
+    apply_settings();
     Chess960Mode = savedChess960;
-    reset_root_state();
+    PlyStack[0].moves = MoveStack;
 
     const uint64_t nps = totalTime > 0 ? totalNodes * 1000 / uint64_t(totalTime) : 0;
     std::printf("\nNodes searched: %llu\n", static_cast<unsigned long long>(totalNodes));

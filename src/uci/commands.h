@@ -6,12 +6,28 @@ namespace vornaxel {
 
 extern int UsePonder;   // option "Ponder": a longer target time
 extern int UseOwnBook;  // option "OwnBook"
+// False after a position command whose FEN was refused, until one succeeds:
+// go then answers "bestmove 0000".
+extern bool PositionValid;
 
 constexpr int MAX_SEARCH_MOVES = 513;
 
+// What the GUI may lose between our bestmove and stopping our clock: no
+// budget comes closer than this to the time left (half of it on a tiny clock).
+constexpr int GUI_LAG_MS = 50;
+
 void set_position(const char* text);
 
-void go_command(const char* text);
+// The values of one go command; 0 where a keyword is absent.
+struct GoLimits {
+    int infinite, ponder, wtime, btime, winc, binc, movestogo, depth, nodes, movetime;
+    Move searchMoves[MAX_SEARCH_MOVES + 1];
+};
+
+void go_command(const char* text);  // parse_go, then run_go
+void parse_go(const char* text, GoLimits& limits);
+// Searches (or answers 0000 without a valid position) and prints "bestmove".
+void run_go(const GoLimits& limits);
 void parse_searchmoves(const char* text, Move* list);  // list of MAX_SEARCH_MOVES + 1 words
 void reset_search_state();
 // Sets TargetTime and MaxTime from the own clock T, increment I and movestogo;

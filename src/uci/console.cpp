@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <deque>
 
 namespace vornaxel {
 
@@ -13,6 +14,7 @@ char InputBuffer[65536];
 int InputStart = 0;
 int InputEnd = 0;
 bool InputClosed = false;
+std::deque<std::string> DeferredLines;
 
 // Fills the buffer once; false when no byte can come any more.
 bool fill_input() {
@@ -36,22 +38,46 @@ void console_init() {
     std::setvbuf(stdin, nullptr, _IONBF, 0);
 }
 
-bool console_read_line(char* buffer, int size) {
-    int n = 0;
-    while (n < size - 1) {
+bool console_read_input_line(std::string& line) {
+    line.clear();
+    for (;;) {
         if (InputStart == InputEnd && !fill_input()) break;
-        char c = InputBuffer[InputStart++];
-        buffer[n++] = c;
-        if (c == '\n') break;
+        // Take everything up to the newline at once: long lines are common
+        // (a position with the moves of a whole game).
+        const char* begin = InputBuffer + InputStart;
+        const char* end = InputBuffer + InputEnd;
+        const char* p = begin;
+        while (p < end && *p != '\n') p++;
+        const bool complete = p < end;
+        if (complete) p++;
+        line.append(begin, size_t(p - begin));
+        InputStart += int(p - begin);
+        if (complete) break;
     }
-    buffer[n] = '\0';
-    return n > 0;
+    return !line.empty();
 }
+
+bool console_read_line(std::string& line) {
+    if (!DeferredLines.empty()) {
+        line = std::move(DeferredLines.front());
+        DeferredLines.pop_front();
+        return true;
+    }
+    return console_read_input_line(line);
+}
+
+void console_defer_line(const std::string& line) { DeferredLines.push_back(line); }
 
 bool console_input_pending() {
     if (InputStart < InputEnd || InputClosed) return true;
     pollfd fd = {0, POLLIN, 0};
     return poll(&fd, 1, 0) > 0;
+}
+
+void console_wait_input(int timeout_ms) {
+    if (InputStart < InputEnd || InputClosed) return;
+    pollfd fd = {0, POLLIN, 0};
+    poll(&fd, 1, timeout_ms);
 }
 
 }  // namespace vornaxel

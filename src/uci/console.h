@@ -1,18 +1,30 @@
 // Standard input and output on Linux: our own line reader on file descriptor 0,
 // so that the pending-input test sees everything that has not been read yet.
 #pragma once
+#include <string>
 
 namespace vornaxel {
 
 // Switches both standard streams to unbuffered mode.
 void console_init();
 
-// Reads one line like fgets: at most size - 1 characters, up to and including the
-// newline, then a terminating zero. False at end of input (or on a read error)
-// when nothing was read.
-bool console_read_line(char* buffer, int size);
+// Reads one whole line of any length, its newline included when there is one.
+// Lines put aside during a search come first. False at end of input (or on a
+// read error) when nothing was read.
+bool console_read_line(std::string& line);
 
-// True when a read would not block: buffered bytes, unread input, or end of input.
+// The same, from the input itself only: the search's poll, which must not see
+// the lines it put aside.
+bool console_read_input_line(std::string& line);
+
+// Keeps a line that arrived during a search for the command loop, in order.
+void console_defer_line(const std::string& line);
+
+// True when a read of the input itself would not block: buffered bytes,
+// unread input, or end of input.
 bool console_input_pending();
+
+// Sleeps until input is pending or timeout_ms have passed.
+void console_wait_input(int timeout_ms);
 
 }  // namespace vornaxel

@@ -3,10 +3,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "board/board.h"
 #include "board/position.h"
 #include "board/tables.h"
+#include "book/book.h"
+#include "book/learn.h"
 #include "eval/evaltables.h"
 #include "eval/kpk.h"
 #include "eval/pawns.h"
@@ -25,6 +28,20 @@ int prefix_match(const char* text, const char* word, int n) {
         if (text[i] == '\0') return 0;
     }
     return 0;
+}
+
+namespace {
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool word_ends(char c) { return c == '\0' || c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+}  // namespace
+
+bool command_word_is(const char* line, const char* word, const char** rest) {
+    while (is_blank(*line)) line++;
+    const int n = int(std::strlen(word));
+    // A match covers all n characters of the word, so line[n] exists.
+    if (prefix_match(line, word, n) != 0 || !word_ends(line[n])) return false;
+    if (rest) *rest = line[n] ? line + n + 1 : line + n;
+    return true;
 }
 
 namespace {
@@ -51,19 +68,25 @@ void init_tables() {
 void engine_init() {
     init_tables();
     if (!kpk_load()) {
+        // Also on standard error, and with a failure status: a GUI shows neither
+        // our output nor a reason when a freshly started engine simply ends.
         std::printf("kpk.bin not found!\n");
-        engine_quit();
+        std::fprintf(stderr, "kpk.bin not found!\n");
+        engine_quit(1);
     }
-    // The opening book and the learning table are loaded here, in that order.
+    book_open();
+    learn_load();
+    LearningLoaded = true;
     set_fen(START_FEN);
 }
 
-void engine_quit() {
+void engine_quit(int status) {
     tt_free();
     pawn_table_free();
-    // The book is closed here; learn.bin is written only when it was loaded at start-up.
-    (void)LearningLoaded;
-    std::exit(0);
+    book_close();
+    // A shutdown during start-up leaves learn.bin as it was.
+    if (LearningLoaded) learn_save();
+    std::exit(status);
 }
 
 namespace {
@@ -72,7 +95,6 @@ using Handler = void (*)(const char* text);
 
 struct Command {
     const char* word;
-    int compared;  // characters compared with prefix_match
     Handler handler;
 };
 
@@ -81,58 +103,43 @@ void uci(const char*) { print_uci_header(); }
 void isready(const char*) { std::printf("readyok\n"); }
 void quit(const char*) { engine_quit(); }
 
-// Order matters: prefixes decide, so "ucinewgame" is tested before "uci".
-constexpr Command Commands[] = {
-    {"ucinewgame", 10, ignore},
-    {"uci", 3, uci},
-    {"isready", 7, isready},
-    {"position", 8, set_position},
-    {"quit", 4, quit},
-    {"go", 2, go_command},
-    {"setoption name", 14, set_option},
-};
-
-// Commands for testers, which GUIs never send: matched as whole words, after the
-// protocol's own commands so that none of those changes meaning.
 void display(const char*) { display_command(); }
 void eval(const char*) { eval_command(); }
 void bench(const char*) { bench_command(); }
-constexpr Command TesterCommands[] = {
-    {"perft", 5, perft_command},
-    {"d", 1, display},
-    {"eval", 4, eval},
-    {"bench", 5, bench},
+
+// Whole command words: "gobble" is no go and "quitx" no quit. The tester
+// commands (perft, d, eval, bench; GUIs never send them) come last.
+constexpr Command Commands[] = {
+    {"ucinewgame", ignore},
+    {"uci", uci},
+    {"isready", isready},
+    {"position", set_position},
+    {"quit", quit},
+    {"go", go_command},
+    {"setoption name", set_option},
+    {"perft", perft_command},
+    {"d", display},
+    {"eval", eval},
+    {"bench", bench},
 };
-
-bool word_ends(char c) { return c == '\0' || c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-const char* handler_text(const char* line, int word_length) {
-    size_t offset = size_t(word_length) + 1;
-    return std::strlen(line) < offset ? "" : line + offset;
-}
 
 }  // namespace
 
 void handle_command(const char* line) {
     for (const Command& c : Commands) {
-        if (prefix_match(line, c.word, c.compared) == 0) {
-            c.handler(handler_text(line, c.compared));
-            return;
-        }
-    }
-    for (const Command& c : TesterCommands) {
-        if (prefix_match(line, c.word, c.compared) == 0 && word_ends(line[c.compared])) {
-            c.handler(handler_text(line, c.compared));
+        const char* rest = nullptr;
+        if (command_word_is(line, c.word, &rest)) {
+            c.handler(rest);
             return;
         }
     }
 }
 
 void command_loop() {
-    static char line[4096];
+    static std::string line;
     for (;;) {
-        if (!console_read_line(line, sizeof line)) std::strcpy(line, "quit\n");
-        handle_command(line);
+        if (!console_read_line(line)) line = "quit\n";
+        handle_command(line.c_str());
     }
 }
 

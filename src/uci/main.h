@@ -18,6 +18,11 @@ constexpr std::array<uint8_t, 256> CaseFoldTable = [] {
 // Case-insensitive comparison of at most n characters; 0 when they match.
 int prefix_match(const char* text, const char* word, int n);
 
+// The command word of a line: leading blanks and tabs are skipped and the word
+// must end there (blank, tab, CR, LF or the end); compared without regard to
+// case. *rest gets the text after the word and one separator.
+bool command_word_is(const char* line, const char* word, const char** rest = nullptr);
+
 // The table-building steps of start-up (everything before kpk.bin is loaded);
 // safe to call more than once, which the unit tests do.
 void init_tables();
@@ -25,6 +30,7 @@ void init_tables();
 void engine_init();
 [[noreturn]] void command_loop();
 void handle_command(const char* line);
-[[noreturn]] void engine_quit();
+// Ends the process through the shutdown sequence; status 0 but for a start-up failure.
+[[noreturn]] void engine_quit(int status = 0);
 
 }  // namespace vornaxel

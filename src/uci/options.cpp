@@ -1,5 +1,6 @@
 #include "uci/options.h"
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <cstring>
 
 #include "board/notation.h"
+#include "book/learn.h"
 #include "eval/eval.h"
 #include "search/qsearch.h"
 #include "search/root.h"
@@ -35,6 +37,25 @@ void copy_text(char* dest, const char* src, size_t size) {
 
 void cut_at_newline(char* text) {
     if (char* nl = std::strchr(text, '\n')) *nl = '\0';
+}
+
+// GUIs on other systems end lines with CR LF and some pad the words: a name or
+// value is its text without the blanks, tabs and line ends around it.
+void trim(char* text) {
+    cut_at_newline(text);
+    size_t n = std::strlen(text);
+    while (n > 0 && std::isspace(static_cast<unsigned char>(text[n - 1]))) text[--n] = '\0';
+    size_t lead = 0;
+    while (std::isspace(static_cast<unsigned char>(text[lead]))) lead++;
+    if (lead) std::memmove(text, text + lead, n - lead + 1);
+}
+
+// A spin value outside its range is brought to the nearest bound, so that no
+// setting can leave the range the engine was built for; it is kept as text.
+void clamp_spin_value(UciOption& o) {
+    const long long v = std::strtoll(o.value, nullptr, 10);
+    const long long clamped = v < o.min ? o.min : v > o.max ? o.max : v;
+    std::snprintf(o.value, sizeof o.value, "%lld", clamped);
 }
 
 }  // namespace
@@ -87,14 +108,20 @@ void register_all_options() {
 }
 
 UciOption* find_option(const char* name) {
+    // UCI leaves the case of option names to the GUI.
+    const int n = int(std::strlen(name)) + 1;
     for (int i = 0; i < OptionCount; i++)
-        if (std::strcmp(OptionTable[i].name, name) == 0) return &OptionTable[i];
+        if (prefix_match(OptionTable[i].name, name, n) == 0) return &OptionTable[i];
     return nullptr;
 }
 
+namespace {
+bool text_is_true(const char* value) { return value[0] == 't' || value[0] == 'T'; }
+}  // namespace
+
 bool option_is_true(const char* name) {
     const UciOption* o = find_option(name);
-    return o && o->value[0] == 't';
+    return o && text_is_true(o->value);
 }
 
 int option_int(const char* name) {
@@ -109,7 +136,7 @@ int option_int(const char* name) {
 
 bool take_button(const char* name) {
     UciOption* o = find_option(name);
-    if (!o || o->value[0] != 't') return false;
+    if (!o || !text_is_true(o->value)) return false;
     copy_text(o->value, "false", sizeof o->value);
     return true;
 }
@@ -133,7 +160,7 @@ void print_uci_header() {
 void press_option(const char* text) {
     char name[128];
     copy_text(name, text, sizeof name);
-    cut_at_newline(name);
+    trim(name);
     if (UciOption* o = find_option(name)) copy_text(o->value, "true", sizeof o->value);
 }
 
@@ -149,10 +176,12 @@ void set_option(const char* text) {
     else work[0] = '\0';
     const char* value_text = value + 5;
     if (*value_text) value_text++;  // the one separator after the word
+    trim(work);
     UciOption* o = find_option(work);
     if (!o) return;
     copy_text(o->value, value_text, sizeof o->value);
-    cut_at_newline(o->value);
+    trim(o->value);
+    if (o->type == OPTION_SPIN) clamp_spin_value(*o);
 }
 
 namespace {
@@ -166,7 +195,7 @@ int weight(const char* name) { return int(bounded(option_int(name), -1000000, 10
 
 }  // namespace
 
-void apply_options() {
+void apply_settings() {
     const int own = weight("Cowardice"), opponent = weight("Aggressiveness");
     if (option_is_true("UCI_AnalyseMode")) {
         KingSafetyWeight[WHITE] = KingSafetyWeight[BLACK] = (own + opponent) / 2;
@@ -187,14 +216,18 @@ void apply_options() {
     StaticPruningDepth = bounded(option_int("Static pruning depth"), -1000, 1000);
     QSearchCheckPlies = bounded(option_int("Checks in quiescence search"), -1000, 1000);
     UseLearning = option_is_true("Position learning");
-    // "Clear position learning" empties the learning table here.
+    if (take_button("Clear position learning")) learn_clear();
 
     UsePonder = option_is_true("Ponder");
     Chess960Mode = option_is_true("UCI_Chess960");
     ShowCurrLine = option_is_true("UCI_ShowCurrLine");
     UseOwnBook = option_is_true("OwnBook");
     MultiPVLines = option_int("MultiPV");
+}
 
+void apply_options() {
+    apply_settings();
+    // "Clear position learning" empties the learning table here.
     tt_resize(option_int("Hash"));
     if (take_button("Clear Hash")) tt_clear();
     eval_cache_resize();

@@ -39,6 +39,9 @@ void print_uci_header();
 void print_option(const UciOption& option);
 void set_option(const char* text);
 void press_option(const char* text);
+// The working settings of evaluation and search, without touching any table.
+void apply_settings();
+// At every go: the settings, then the table sizes and the "Clear Hash" button.
 void apply_options();
 
 }  // namespace vornaxel

@@ -15,10 +15,6 @@ int32_t LastInfoTime = 0;
 int ShowCurrLine = 0;
 bool InfoOutputOff = false;
 
-namespace {
-int32_t elapsed_ms() { return int32_t(uint32_t(now_ms()) - uint32_t(SearchStartTime)); }
-}  // namespace
-
 void print_move(Move move) {
     char text[8];
     std::printf("%s ", move_to_text(move, text));

@@ -92,9 +92,11 @@ std::set<std::string> legal_moves(const std::string& position) {
     return moves;
 }
 
-// One search from start to "bestmove".
+// One search from start to "bestmove"; the default book beside the engine would
+// answer opening positions without a search.
 std::vector<std::string> search(const std::string& position, const std::string& go) {
     EngineProcess engine;
+    engine.send_line("setoption name OwnBook value false");
     engine.send_line(position);
     engine.send_line(go);
     std::vector<std::string> lines = read_until_prefix(engine, "bestmove");
@@ -171,19 +173,33 @@ TEST(Go, QuitOrEndOfInputDuringASearchExitsWithoutBestmove) {
     }
 }
 
-TEST(Go, PonderGoesOnUntilPonderhitOrStop) {
+TEST(Go, PonderGoesOnUntilPonderhitOrStopThenTheLimitsApply) {
     const std::string position = "position startpos moves e2e4 e7e5";
     const std::set<std::string> legal = legal_moves(position);
-    for (const std::string ending : {"ponderhit", "stop"}) {
+    struct Case {
+        std::string go, ending;
+    };
+    // Each clock or limit would have ended a normal search long before: while
+    // pondering none does. After "ponderhit" the pondering time of the first
+    // is beyond its maximum; the others' limits end them soon.
+    const std::vector<Case> cases = {
+        {"go ponder wtime 1000 btime 100000", "ponderhit"},
+        {"go ponder wtime 1000 btime 100000", "stop"},
+        {"go movetime 300 ponder", "ponderhit"},
+        {"go nodes 20000 ponder", "ponderhit"},
+        {"go depth 3 ponder", "ponderhit"},
+        {"go depth 3 ponder", "stop"},
+        {"go ponder wtime 100000 btime 100000 movestogo 1 depth 2", "ponderhit"},
+    };
+    for (const Case& c : cases) {
         EngineProcess engine;
+        engine.send_line("setoption name OwnBook value false");
         engine.send_line(position);
-        // With a clock of 1 s a normal search would have ended long before; after
-        // "ponderhit" the time spent pondering is beyond the maximum.
-        engine.send_line("go ponder wtime 1000 btime 100000");
-        EXPECT_FALSE(has_line_starting(lines_for(engine, 1000), "bestmove")) << ending;
-        engine.send_line(ending);
+        engine.send_line(c.go);
+        EXPECT_FALSE(has_line_starting(lines_for(engine, 1200), "bestmove")) << c.go;
+        engine.send_line(c.ending);
         const std::vector<std::string> lines = read_until_prefix(engine, "bestmove", 30000);
-        EXPECT_TRUE(legal.count(bestmove_of(lines))) << ending;
+        EXPECT_TRUE(legal.count(bestmove_of(lines))) << c.go << " / " << c.ending;
         engine.send_line("quit");
         EXPECT_EQ(engine.wait_exit(), 0);
     }
@@ -264,6 +280,119 @@ TEST(Go, ZugzwangIsNotHiddenByTheNullMove) {
     const std::vector<std::string> lines =
         search("position fen 8/8/p1p5/1p5p/1P5p/8/PPP2K1p/4R1rk w - - 0 1", "go depth 14");
     EXPECT_EQ(bestmove_of(lines), "e1f1");
+}
+
+}  // namespace
+
+namespace {
+
+// The node count of the last pv line before each bestmove of a session.
+std::vector<long long> final_node_counts(const std::vector<std::string>& commands, int searches) {
+    EngineProcess engine;
+    engine.send_line("setoption name OwnBook value false");
+    for (const auto& c : commands) engine.send_line(c);
+    std::vector<long long> counts;
+    for (int i = 0; i < searches; i++) {
+        const std::vector<std::string> pvs = pv_lines(read_until_prefix(engine, "bestmove"));
+        counts.push_back(pvs.empty() ? -1 : field(pvs.back(), "nodes"));
+    }
+    engine.send_line("quit");
+    EXPECT_EQ(engine.wait_exit(), 0);
+    return counts;
+}
+
+TEST(Go, InputDuringASearchRunsInOrderAfterItsBestmove) {
+    EngineProcess engine;
+    engine.send_line("position startpos");
+    engine.send_line("go infinite");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The GUI's next steps arrive while the search runs; a stop with a leading blank still stops it.
+    engine.send_line("position startpos moves e2e4");
+    engine.send_line("go depth 1");
+    engine.send_line(" stop");
+    const std::vector<std::string> first = read_until_prefix(engine, "bestmove", 10000);
+    EXPECT_TRUE(legal_moves("position startpos").count(bestmove_of(first)));
+    const std::vector<std::string> second = read_until_prefix(engine, "bestmove", 10000);
+    EXPECT_TRUE(legal_moves("position startpos moves e2e4").count(bestmove_of(second))) << second.back();
+    engine.send_line("quit");
+    EXPECT_EQ(engine.wait_exit(), 0);
+}
+
+TEST(Go, LimitOfZeroOrLessAnswersAtOnce) {
+    const std::set<std::string> legal = legal_moves("position startpos");
+    for (const std::string go : {"go nodes -1", "go nodes 0", "go depth 0", "go movetime -5", "go infinite nodes 0"}) {
+        const std::vector<std::string> lines = search("position startpos", go);
+        EXPECT_TRUE(legal.count(bestmove_of(lines))) << go;
+    }
+}
+
+TEST(Go, SearchmovesSkipsATokenThatIsNoMove) {
+    const std::vector<std::string> lines = search("position startpos", "go depth 4 searchmoves e2e5 a2a3 zz h2h4");
+    const std::set<std::string> allowed = {"a2a3", "h2h4"};
+    EXPECT_TRUE(allowed.count(bestmove_of(lines))) << lines.back();
+    for (const auto& l : pv_lines(lines)) EXPECT_TRUE(allowed.count(pv_move(l))) << l;
+}
+
+TEST(Go, MultiPVPrintsOnlyMovesScoredInTheIteration) {
+    EngineProcess engine;
+    engine.send_line("setoption name ownbook value false");  // names in any case
+    engine.send_line("setoption name multipv value 3");
+    engine.send_line("position startpos");
+    engine.send_line("go depth 5");
+    const std::vector<std::string> lines = read_until_prefix(engine, "bestmove");
+    int iteration = 0, widest = 0;
+    for (const auto& l : lines) {
+        if (starts_with(l, "info depth ")) iteration = std::stoi(l.substr(11));
+        if (!starts_with(l, "info multipv ")) continue;
+        EXPECT_EQ(field(l, "depth"), iteration) << l;
+        EXPECT_EQ(l.find("score mate"), std::string::npos) << l;
+        widest = std::max(widest, int(field(l, "multipv")));
+    }
+    EXPECT_EQ(widest, 3);
+    engine.send_line("quit");
+    EXPECT_EQ(engine.wait_exit(), 0);
+}
+
+TEST(Go, InfiniteSearchOfATrivialPositionGoesQuietAtTheDeepestIteration) {
+    EngineProcess engine;
+    engine.send_line("position fen 8/8/8/8/8/8/8/k6K w - - 0 1");
+    engine.send_line("go infinite");
+    const std::vector<std::string> lines = lines_for(engine, 2500);
+    EXPECT_FALSE(has_line_starting(lines, "bestmove"));
+    // 60 iterations with their lines, then at most one node line a second.
+    EXPECT_LT(lines.size(), 400u);
+    engine.send_line("stop");
+    EXPECT_EQ(bestmove_of(read_until_prefix(engine, "bestmove", 10000)).substr(0, 2), "h1");
+    engine.send_line("quit");
+    EXPECT_EQ(engine.wait_exit(), 0);
+}
+
+TEST(Go, TesterCommandsLeaveTheSessionAsTheyFoundIt) {
+    const std::string position = "position startpos moves e2e4 c7c5 g1f3";
+    // bench between two searches: the second finds the table the first left.
+    const std::vector<long long> plain = final_node_counts({position, "go depth 6", "go depth 6"}, 2);
+    const std::vector<long long> with_bench =
+        final_node_counts({position, "go depth 6", "bench", position, "go depth 6"}, 2);
+    EXPECT_EQ(with_bench, plain);
+    // eval leaves a pending "Clear Hash" to the next go.
+    const std::vector<long long> cleared =
+        final_node_counts({position, "go depth 6", "setoption name Clear Hash", "go depth 6"}, 2);
+    const std::vector<long long> with_eval =
+        final_node_counts({position, "go depth 6", "setoption name Clear Hash", "eval", "go depth 6"}, 2);
+    EXPECT_EQ(with_eval, cleared);
+    EXPECT_NE(cleared[1], plain[1]);
+}
+
+TEST(Go, OutOfRangeOptionValueActsAsItsBound) {
+    const std::string position = "position fen r3k3/pp6/8/3P4/8/8/PP6/R3K3 w - - 0 1";
+    auto eval_with = [&](const std::string& value) {
+        std::string out = run_session({"setoption name Passed pawns value " + value + "\n", position + "\n", "eval\n"},
+                                      nullptr, nullptr);
+        return out;
+    };
+    EXPECT_EQ(eval_with("1000000"), eval_with("200"));
+    EXPECT_EQ(eval_with("-7"), eval_with("0"));
+    EXPECT_NE(eval_with("200"), eval_with("0"));
 }
 
 }  // namespace

@@ -41,19 +41,50 @@ TEST(PositionCommand, SetsUpAndPlaysMoves) {
         {{"position startpos"}, start},
         {{"position"}, start},
         {{"position startpos moves e2e4 e7e5 g1f3"},
-         "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 1"},
+         "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2"},
         {{"POSITION STARTPOS MOVES e2e4"}, "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1"},
         {{"position startpos moves e2e4", "position moves e7e5"},
-         "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 1"},
-        {{"position fen 4k3/8/8/8/8/8/8/R3K2R w KQ - 5 40 MoVeS e1g1"}, "4k3/8/8/8/8/8/8/R4RK1 b - - 6 1"},
+         "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2"},
+        {{"position fen 4k3/8/8/8/8/8/8/R3K2R w KQ - 5 40 MoVeS e1g1"}, "4k3/8/8/8/8/8/8/R4RK1 b - - 6 40"},
         // Castling later in a list that starts with the side to move in check.
         {{"position fen 4k3/8/8/8/1b6/8/8/RN2K2R w KQ - 0 1 moves b1c3 b4a5 e1g1"},
-         "4k3/8/8/b7/8/2N5/8/R4RK1 b - - 3 1"},
+         "4k3/8/8/b7/8/2N5/8/R4RK1 b - - 3 2"},
+        // Any white space between the fields; the full-move number is kept.
+        {{"position fen 8/8/8/8/8/8/8/k6K  w \t -  -  2   9"}, "8/8/8/8/8/8/8/k6K w - - 2 9"},
+        // An en-passant square whose double step could not have been made is dropped.
+        {{"position fen rn1qkbnr/pppbpppp/8/3pP3/8/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 3"},
+         "rn1qkbnr/pppbpppp/8/3pP3/8/8/PPPP1PPP/RNBQKBNR w KQkq - 0 3"},
+        {{"position fen rnbqkbnr/ppp1pppp/8/3pP3/8/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 3"},
+         "rnbqkbnr/ppp1pppp/8/3pP3/8/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 3"},
         // A rejected FEN leaves the previous position in place.
         {{"position startpos moves e2e4", "position fen 8/8/8/8/8/8/8/8 w - - 0 1"},
          "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1"},
     };
     for (const auto& c : cases) EXPECT_EQ(fen_after(c.commands), c.fen) << c.commands.back();
+}
+
+TEST(PositionCommand, XFenCastlingLettersInChess960) {
+    struct Case {
+        bool chess960;
+        std::string fen, shown;
+        int moves;  // perft 1
+    };
+    const std::vector<Case> cases = {
+        // K and Q name the outermost rook on that side of the king.
+        {true, "rk2r3/pppppppp/8/8/8/8/PPPPPPPP/RK2R3 w KQkq - 0 1", "rk2r3/pppppppp/8/8/8/8/PPPPPPPP/RK2R3 w EAea - 0 1", 24},
+        {true, "1r2k1rr/pppppppp/8/8/8/8/PPPPPPPP/1R2K1RR w KQkq - 0 1",
+         "1r2k1rr/pppppppp/8/8/8/8/PPPPPPPP/1R2K1RR w HBhb - 0 1", 23},  // the h-rook is blocked
+        {true, "4k3/8/8/8/8/8/8/4K2R w KQkq - 0 1", "4k3/8/8/8/8/8/8/4K2R w K - 0 1", 15},  // no rook: no right
+        {true, "rk2r3/pppppppp/8/8/8/8/PPPPPPPP/RK2R3 w EAea - 0 1", "rk2r3/pppppppp/8/8/8/8/PPPPPPPP/RK2R3 w EAea - 0 1", 24},
+        // In standard chess the letters keep their standard squares.
+        {false, "rk2r3/pppppppp/8/8/8/8/PPPPPPPP/RK2R3 w KQkq - 0 1", "rk2r3/pppppppp/8/8/8/8/PPPPPPPP/RK2R3 w - - 0 1", 22},
+    };
+    for (const Case& c : cases) {
+        std::string out = run({std::string("setoption name UCI_Chess960 value ") + (c.chess960 ? "true" : "false"),
+                               "position fen " + c.fen, "perft 1", "d"});
+        EXPECT_NE(out.find("Fen: " + c.shown + "\n"), std::string::npos) << c.fen << "\n" << out;
+        EXPECT_NE(out.find("\nNodes searched: " + std::to_string(c.moves) + "\n"), std::string::npos) << c.fen;
+    }
 }
 
 TEST(PositionCommand, ReportsEveryIllegalToken) {
@@ -63,7 +94,7 @@ TEST(PositionCommand, ReportsEveryIllegalToken) {
     EXPECT_EQ(status, 0);
     EXPECT_EQ(out.substr(0, out.find(" +")),
               "Illegal move: e2e4\nIllegal move: zz\nIllegal move: " + long_token.substr(0, 23) + "\n");
-    EXPECT_NE(out.find("Fen: rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 1"), std::string::npos);
+    EXPECT_NE(out.find("Fen: rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2"), std::string::npos);
 }
 
 TEST(PositionCommand, MoveIntoCheckIsRefused) {
@@ -72,9 +103,46 @@ TEST(PositionCommand, MoveIntoCheckIsRefused) {
     EXPECT_NE(out.find("Fen: 4k3/4r3/8/8/8/8/8/3K4 b - - 1 1"), std::string::npos);
 }
 
-TEST(PositionCommand, MalformedFenPrintsError) {
-    std::string out = run({"position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq - 0 1", "isready"});
-    EXPECT_EQ(out, "Error!\nreadyok\n");
+TEST(PositionCommand, RefusedFenPrintsErrorAndItsReason) {
+    struct Case {
+        const char* fen;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq - 0 1", "the FEN has no side to move"},
+        {"rnbqkbnr/ppppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1", "a rank of the FEN has more than eight squares"},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNX w - - 0 1", "the FEN placement holds a character that is no piece"},
+        {"4k3/8/PPPPPPPP/P7/8/8/8/4K3 w - - 0 1", "a side has more than eight pawns"},
+        {"4k3/8/8/8/QQQQQQQQ/QQQQQQQQ/8/4K3 w - - 0 1", "a side has more than sixteen men"},
+        {"P3k3/8/8/8/8/8/8/4K3 w - - 0 1", "a pawn stands on the first or last rank"},
+        {"4k3/8/8/8/8/8/8/4K2p b - - 0 1", "a pawn stands on the first or last rank"},
+        {"8/8/8/8/8/8/8/4K3 w - - 0 1", "each side needs exactly one king"},
+        {"4k2k/8/8/8/8/8/8/4K3 w - - 0 1", "each side needs exactly one king"},
+        {"4k2R/8/8/8/8/8/8/4K3 w - - 0 1", "the side not to move is in check"},
+    };
+    for (const Case& c : cases) {
+        // The moves of the refused command are not played, and go plays no move of
+        // another position until a valid one arrives.
+        std::string out = run({"position startpos moves e2e4", std::string("position fen ") + c.fen + " moves e1d1",
+                               "go depth 1", "position moves e7e5", "go depth 1", "isready"});
+        EXPECT_EQ(out, std::string("Error!\ninfo string ") + c.reason + "\nbestmove 0000 \nbestmove 0000 \nreadyok\n")
+            << c.fen;
+    }
+    std::string out = run({"position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBN", "isready"});
+    EXPECT_EQ(out, "Error!\ninfo string the FEN has no side to move\nreadyok\n");
+    out = run({"position fen 8/8/8/8/8/8/8/8 w - - 0 1", "position startpos", "go depth 1"});
+    EXPECT_NE(out.find("bestmove "), std::string::npos);
+    EXPECT_EQ(out.find("bestmove 0000"), std::string::npos);
+}
+
+TEST(PositionCommand, CommandOfAnyLengthEndsInTheRightPosition) {
+    // 1500 plies in one line (far beyond 4096 bytes): knights out and back, then
+    // two pawn moves, so that the end of the line shows in the FEN.
+    std::string line = "position startpos moves";
+    for (int i = 0; i < 374; i++) line += " g1f3 g8f6 f3g1 f6g8";
+    line += " e2e4 e7e5 g1f3 g8f6";
+    const std::string fen = fen_after({line});
+    EXPECT_EQ(fen, "rnbqkb1r/pppp1ppp/5n2/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 751");
 }
 
 TEST(PositionCommand, GameLongerThanTheKeyHistory) {
@@ -88,7 +156,7 @@ TEST(PositionCommand, GameLongerThanTheKeyHistory) {
     std::string out = run(commands, &status);
     EXPECT_EQ(status, 0);
     EXPECT_NE(out.find("Nodes searched: 400"), std::string::npos);
-    EXPECT_NE(out.find("Fen: rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 6000 1"), std::string::npos);
+    EXPECT_NE(out.find("Fen: rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 6000 3001"), std::string::npos);
 }
 
 TEST(TesterCommands, PerftDividesByRootMove) {
@@ -110,7 +178,7 @@ TEST(TesterCommands, DisplayShowsBoardFenAndKey) {
     EXPECT_NE(out.find("Key: "), std::string::npos);
     std::string chess960 = run({"position fen "
                                 "bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9", "d"});
-    EXPECT_NE(chess960.find("Fen: bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 1\n"),
+    EXPECT_NE(chess960.find("Fen: bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9\n"),
               std::string::npos);
 }
 
@@ -142,7 +210,9 @@ TEST_F(StartupFiles, MissingOrWrongSizedBitbaseStopsTheEngine) {
         EngineProcess engine(dir_.string(), binary.string());
         engine.send_line("isready");
         EXPECT_EQ(engine.read_all(), "kpk.bin not found!\n") << size;
-        EXPECT_EQ(engine.wait_exit(), 0) << size;
+        // A failure status and the reason on standard error, for the GUI to show.
+        EXPECT_EQ(engine.wait_exit(), 1) << size;
+        EXPECT_EQ(engine.stderr_text(), "kpk.bin not found!\n") << size;
     }
 }
 

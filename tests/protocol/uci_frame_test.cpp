@@ -61,7 +61,7 @@ TEST(UciFrame, UciReplyIsExactAndSetoptionKeepsListedDefaults) {
     EXPECT_EQ(status, 0);
 }
 
-TEST(UciFrame, CommandWordsMatchByPrefixInAnyCase) {
+TEST(UciFrame, CommandWordsMatchAsWholeWordsInAnyCase) {
     struct Case {
         std::string input;
         std::string output;
@@ -71,13 +71,18 @@ TEST(UciFrame, CommandWordsMatchByPrefixInAnyCase) {
         {"ISREADY now\n", "readyok\n"},
         {"ucinewgame\n", ""},
         {"UCINEWGAME\n", ""},
-        {"ucinew\n", joined(ExpectedUciReply)},
+        {"ucinew\n", ""},
         {"UCI\n", joined(ExpectedUciReply)},
+        {"uci\r\n", joined(ExpectedUciReply)},
+        {"isreadyx\n", ""},
+        {"gobble\n", ""},
+        {"goat\n", ""},
         {"\n", ""},
         {"hello world\n", ""},
         {"stop\n", ""},
         {"ponderhit\n", ""},
-        {" isready\n", ""},  // no leading blanks are skipped
+        {" isready\n", "readyok\n"},  // leading blanks and tabs are skipped
+        {"\t \tisready\n", "readyok\n"},
     };
     for (const auto& c : cases) {
         int status = -1;
@@ -88,18 +93,19 @@ TEST(UciFrame, CommandWordsMatchByPrefixInAnyCase) {
 
 TEST(UciFrame, QuitAndEndOfInputEndWithStatusZero) {
     for (const std::vector<std::string>& input :
-         {std::vector<std::string>{"quit\n", "isready\n"}, {"quitting time\n", "isready\n"}, {}, {"isready"}}) {
+         {std::vector<std::string>{"quit\n", "isready\n"}, {"quit now\n", "isready\n"}, {" quit\r\n", "isready\n"},
+          {}, {"isready"}, {"quitx\n", "isready"}}) {
         int status = -1;
         std::string out = session(input, &status);
         EXPECT_EQ(status, 0);
-        if (!input.empty() && input[0] == "isready") EXPECT_EQ(out, "readyok\n");
-        else EXPECT_EQ(out, "");
+        const bool answers = !input.empty() && (input[0] == "isready" || input[0] == "quitx\n");
+        EXPECT_EQ(out, answers ? "readyok\n" : "") << (input.empty() ? "" : input[0]);
     }
 }
 
 TEST(UciFrame, HostileInputNeverBreaksTheProcess) {
     std::string long_line(10000, 'x');
-    std::string long_isready = std::string(4095, 'y') + "isready\n";  // second piece is a command
+    std::string long_isready = std::string(4095, 'y') + "isready\n";  // one line, no command
     std::string high_bytes;
     for (int b = 0x80; b <= 0xff; b++) high_bytes += char(b);
     std::string long_name(300, 'N');
@@ -111,7 +117,7 @@ TEST(UciFrame, HostileInputNeverBreaksTheProcess) {
          "setoption name UCI_EngineAbout value " + std::string(400, 'v') + "\n", "setoption name value\n",
          "setoption name \n", "setoption name", "\nisready\n"},
         &status);
-    EXPECT_EQ(out, "readyok\nreadyok\n");
+    EXPECT_EQ(out, "readyok\n");
     EXPECT_EQ(status, 0);
 }
 

@@ -48,7 +48,10 @@ protected:
         started_ago(0);
     }
     void TearDown() override { InputPollOff = false; }
-    static void started_ago(int ms) { SearchStartTime = int32_t(uint32_t(now_ms()) - uint32_t(ms)); }
+    static void started_ago(int ms) {
+        SearchStartTime = int32_t(uint32_t(now_ms()) - uint32_t(ms));
+        MoveTimeStart = SearchStartTime;
+    }
 };
 
 TEST(TimeBudget, TableOfClocks) {
@@ -59,14 +62,24 @@ TEST(TimeBudget, TableOfClocks) {
     const Case cases[] = {
         {60000, 0, 0, 0, 1500, 7500},      // T / 40, T / 8
         {60000, 2000, 0, 0, 4000, 15000},  // T / 30 + I, max(T / 4, I - 100)
-        {1000, 2000, 0, 0, 2033, 1900},    // the increment dominates the maximum
         {60000, 0, 1, 0, 30000, 30000},    // the last move before the control
-        {800, 0, 1, 0, 400, 300},          // T - 500 is below T / 2
         {60000, 0, 40, 0, 3000, 6000},     // T / min(M, 20), min(4T / M, T / 3)
         {60000, 0, 5, 0, 12000, 20000},    // T / 3 is the smaller maximum
         {60000, 0, 0, 1, 1875, 7500},      // "Ponder": a quarter more, up to the maximum
-        {800, 0, 1, 1, 300, 300},          // ... but never beyond it
+        // The increment comes after the move: no budget beyond the time left
+        // less the GUI's lag, and the target never beyond the maximum.
+        {1000, 2000, 0, 0, 950, 950},      // base below the increment
+        {2000, 2000, 0, 0, 1900, 1900},    // equal to it
+        {3000, 2000, 0, 0, 1900, 1900},    // above it: the target is held to the maximum
+        {10000, 2000, 0, 0, 2333, 2500},   // well above it: the usual formulas
+        {100, 1000, 0, 0, 50, 50},         // a tiny clock keeps half of itself
+        {800, 0, 1, 0, 300, 300},          // movestogo 1: T - 500 is below T / 2
+        {300, 0, 1, 0, 0, 0},              // ... and below zero
+        {800, 0, 1, 1, 300, 300},          // "Ponder" never beyond the maximum
         {0, 0, 0, 0, 0, 0},                // "go" alone
+        {0, 1000, 0, 0, 0, 0},             // a flag fallen, increment or not
+        {-500, 1000, 0, 0, 0, 0},          // a negative clock
+        {-500, 0, 1, 0, 0, 0},
     };
     for (const Case& c : cases) {
         compute_time_budget(c.T, c.I, c.movestogo, c.ponder);
@@ -77,10 +90,13 @@ TEST(TimeBudget, TableOfClocks) {
 
 TEST(TimeBudget, AbsurdClocksDoNotWrapIntoThePast) {
     compute_time_budget(2000000000, 0, 2, 0);
-    EXPECT_EQ(TargetTime, 1000000000);
-    EXPECT_GT(MaxTime, 0);
+    EXPECT_EQ(MaxTime, 666666666);
+    EXPECT_EQ(TargetTime, MaxTime);
     compute_time_budget(-2147483647 - 1, 0, -1, 0);  // no trap on the division
-    EXPECT_EQ(TargetTime, 2147483647);
+    EXPECT_EQ(TargetTime, 0);
+    compute_time_budget(2147483647, 2147483647, 0, 1);
+    EXPECT_GT(TargetTime, 0);
+    EXPECT_LE(TargetTime, MaxTime);
 }
 
 TEST_F(TimeRules, PeriodicCheckStopsByClockRules) {
@@ -108,7 +124,7 @@ TEST_F(TimeRules, PeriodicCheckStopsByClockRules) {
     }
 }
 
-TEST_F(TimeRules, NoClockRuleWhilePonderingInfiniteOrBeforeTheFirstIteration) {
+TEST_F(TimeRules, NoClockRuleWhilePonderingOrInfiniteOnlyTheMaximumBeforeTheFirstIteration) {
     TargetTime = 0;
     MaxTime = 0;
     started_ago(200);
@@ -116,13 +132,22 @@ TEST_F(TimeRules, NoClockRuleWhilePonderingInfiniteOrBeforeTheFirstIteration) {
     periodic_check();
     EXPECT_EQ(SearchStatus, Pondering);
     SearchStatus = Thinking;
-    IterationDepth = 1;
-    periodic_check();
-    EXPECT_EQ(SearchStatus, Thinking);
     IterationDepth = 2;
     InfiniteSearch = 1;
     periodic_check();
     EXPECT_EQ(SearchStatus, Thinking);
+
+    // Before the first iteration (the root list still being scored) the target
+    // does not count, but the maximum does: some positions take long to score.
+    InfiniteSearch = 0;
+    IterationDepth = 1;
+    TargetTime = 100;
+    MaxTime = 1000;
+    periodic_check();
+    EXPECT_EQ(SearchStatus, Thinking);
+    MaxTime = 100;
+    periodic_check();
+    EXPECT_EQ(SearchStatus, Stop);
 }
 
 TEST_F(TimeRules, NodeAndMoveTimeLimitsApplyAlsoToInfiniteSearches) {
@@ -196,6 +221,46 @@ TEST_F(TimeRules, PonderhitDecidesBetweenGoingOnAndStopping) {
     started_ago(100000);
     on_ponderhit();
     EXPECT_EQ(SearchStatus, Pondering);  // "go ponder infinite" ends only on stop
+}
+
+TEST_F(TimeRules, PonderhitStartsTheMoveTimeAndAppliesTheLimits) {
+    // "go movetime 200 ponder" pondered for five seconds: the move time starts now.
+    InfiniteSearch = 1;  // no clock given
+    MoveTimeLimit = 200;
+    started_ago(5000);
+    SearchStatus = Pondering;
+    on_ponderhit();
+    EXPECT_EQ(SearchStatus, PonderHit);
+    periodic_check();
+    EXPECT_EQ(SearchStatus, PonderHit);
+
+    // A depth or node limit passed while pondering ends the search at the ponderhit.
+    struct Case {
+        int depthLimit, iteration, nodeLimit, nodes;
+        bool stops;
+    };
+    const Case cases[] = {
+        {3, 4, 0, 0, true},   // iterations 2 and 3 done, the fourth under way
+        {3, 3, 0, 0, false},  // the third still under way
+        {0, 5, 1000, 2000, true},
+        {0, 5, 1000, 500, false},
+    };
+    for (const Case& c : cases) {
+        MoveTimeLimit = 0;
+        DepthLimit = c.depthLimit;
+        IterationDepth = c.iteration;
+        NodeLimit = c.nodeLimit;
+        NodeCount = uint64_t(c.nodes);
+        SearchStatus = Pondering;
+        on_ponderhit();
+        EXPECT_EQ(SearchStatus == Stop, c.stops) << c.depthLimit << "/" << c.iteration << "/" << c.nodeLimit;
+    }
+
+    // A ponderhit after the search stopped pondering (or that never pondered) changes nothing.
+    SearchStatus = Thinking;
+    started_ago(1000000);
+    on_ponderhit();
+    EXPECT_EQ(SearchStatus, Thinking);
 }
 
 TEST_F(TimeRules, IterationEndSingleMoveAndMateScores) {

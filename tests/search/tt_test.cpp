@@ -132,6 +132,32 @@ TEST_F(TransTable, StoredFieldsReadBack) {
     EXPECT_EQ(hit.move, 0u);
 }
 
+TEST_F(TransTable, MateScoresFollowTheRootDistanceOfATransposition) {
+    // One position reached at different plies: a mate found three plies below
+    // it is three plies below it at every root distance.
+    struct Case {
+        int storePly, stored, probePly, read;
+    };
+    const Case cases[] = {
+        {2, 30000 - 5, 4, 30000 - 7},    // we mate: reached later, the mate is later
+        {6, 30000 - 9, 1, 30000 - 4},    // reached sooner, sooner
+        {3, -(30000 - 4), 7, -(30000 - 8)},  // we are mated
+        {60, 30000 - 62, 0, 30000 - 2},
+        {2, 29000, 9, 29000},            // no mate score: unchanged
+        {2, -1500, 9, -1500},
+    };
+    for (const Case& c : cases) {
+        HashKey = 0x123456789abcdefull + uint64_t(c.stored);
+        Ply = c.storePly;
+        tt_store(c.stored, 120, 0, BOUND_EXACT, 0);
+        Ply = c.probePly;
+        TTHit hit{};
+        ASSERT_TRUE(tt_probe(hit));
+        EXPECT_EQ(hit.score, c.read) << c.stored << " stored at ply " << c.storePly;
+    }
+    Ply = 0;
+}
+
 TEST_F(TransTable, ReplacementChoosesTheSlot) {
     constexpr int cur = 7, old = 6;
     struct Slot {

@@ -8,10 +8,12 @@
 
 #include "board/attacks.h"
 #include "board/board.h"
+#include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "board/position.h"
 #include "eval/eval.h"
+#include "search/qsearch.h"
 #include "search/root.h"
 #include "search/timecontrol.h"
 #include "uci/main.h"
@@ -56,53 +58,51 @@ protected:
     static constexpr Move NoMoves[1] = {0};
 };
 
-TEST_F(GoDriver, SearchmovesListEndsAtTheFirstTokenThatIsNoMoveText) {
-    Move list[MAX_SEARCH_MOVES + 1];
-    parse_searchmoves("  e2e4\td2d4 wtime 1000\n", list);
-    EXPECT_EQ(text(list[0]), "e2e4");
-    EXPECT_EQ(text(list[1]), "d2d4");
-    EXPECT_EQ(list[2], 0u);
-
-    parse_searchmoves("e2e5 e2e4", list);  // move text, but no move: a 0 that ends the list
-    EXPECT_EQ(list[0], 0u);
-    parse_searchmoves("", list);
-    EXPECT_EQ(list[0], 0u);
-    parse_searchmoves("e2e", list);
-    EXPECT_EQ(list[0], 0u);
-
-    // Nine characters make a token; the rest is read as the next one.
-    parse_searchmoves("g1f3xxxxxe2e4 b1c3", list);
-    EXPECT_EQ(text(list[0]), "g1f3");
-    EXPECT_EQ(text(list[1]), "e2e4");
-    EXPECT_EQ(text(list[2]), "b1c3");
-    EXPECT_EQ(list[3], 0u);
-    parse_searchmoves("g1f3xxxxxx e2e4", list);
-    EXPECT_EQ(text(list[0]), "g1f3");
-    EXPECT_EQ(list[1], 0u);  // the tenth character alone is no move text
+TEST_F(GoDriver, SearchmovesSkipsTokensThatAreNoMoveAndEndsAtAKeyword) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> moves;
+    };
+    const Case cases[] = {
+        {"  e2e4\td2d4 wtime 1000\n", {"e2e4", "d2d4"}},  // the next keyword ends the list
+        {"e2e5 e2e4", {"e2e4"}},                           // move text, but no move: skipped
+        {"xyz g1f3 e9e4 depth 5", {"g1f3"}},
+        {"e2e4 e2e4 d2d4", {"e2e4", "d2d4"}},              // a move given twice counts once
+        {"g1f3xxxxxe2e4 b1c3", {"b1c3"}},                  // an overlong token is no move
+        {"e2e", {}},
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        Move list[MAX_SEARCH_MOVES + 1];
+        parse_searchmoves(c.text, list);
+        std::vector<std::string> got;
+        for (const Move* m = list; *m; m++) got.push_back(text(*m));
+        EXPECT_EQ(got, c.moves) << c.text;
+    }
 }
 
-TEST_F(GoDriver, OverlongSearchmovesListKeepsItsFirstMoves) {
+TEST_F(GoDriver, OverlongSearchmovesListStaysInItsBuffer) {
     std::string many;
     for (int i = 0; i < 600; i++) many += i % 2 ? "d2d4 " : "e2e4 ";
     static Move list[MAX_SEARCH_MOVES + 8];
     for (Move& m : list) m = 0xdeadbeef;
     parse_searchmoves(many.c_str(), list);
     EXPECT_EQ(text(list[0]), "e2e4");
-    EXPECT_EQ(text(list[MAX_SEARCH_MOVES - 1]), "e2e4");  // the 513th token
-    EXPECT_EQ(list[MAX_SEARCH_MOVES], 0u);
+    EXPECT_EQ(text(list[1]), "d2d4");
+    EXPECT_EQ(list[2], 0u);
     EXPECT_EQ(list[MAX_SEARCH_MOVES + 1], 0xdeadbeefu);
 }
 
 TEST_F(GoDriver, NodeLimitSetsThePollIntervalAndStopsWithinOneInterval) {
     set_position("fen r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4\n");
-    think_nodes(5000);
-    EXPECT_EQ(PollInterval, 5000);
-    EXPECT_GE(NodeCount, 5000u);
-    EXPECT_LT(NodeCount, 10000u);
+    think_nodes(500);
+    EXPECT_EQ(PollInterval, 500);
+    EXPECT_GE(NodeCount, 500u);
+    EXPECT_LT(NodeCount, 1000u);
     EXPECT_EQ(InfiniteSearch, 1);  // no clock: only the limit applies
     think_nodes(100000);
-    EXPECT_EQ(PollInterval, 20000);
-    EXPECT_LT(NodeCount, 120000u);
+    EXPECT_EQ(PollInterval, POLL_INTERVAL);
+    EXPECT_LT(NodeCount, 100000u + POLL_INTERVAL);
     EXPECT_TRUE(is_legal_root_move(BestMove)) << text(BestMove);
 }
 
@@ -149,6 +149,22 @@ TEST_F(GoDriver, EvalCommandPrintsTheStaticScoreAndKeepsThePosition) {
     eval_command();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "info string static eval " + std::to_string(expected) + "\n");
     EXPECT_EQ(HashKey, key);
+}
+
+TEST_F(GoDriver, RepetitionIsSeenAtTheEndOfAGameLongerThanTheKeyHistory) {
+    std::string line = "startpos moves";
+    for (int i = 0; i < 400; i++) line += " g1f3 g8f6 f3g1 f6g8";  // 1600 plies
+    line += " e2e4 e7e5 g1f3 g8f6 f3g1 f6g8\n";
+    set_position(line.c_str());
+    EXPECT_EQ(Rule50, 4);
+    EXPECT_FALSE(node_is_draw());
+    const Move again = parse_move("g1f3"), fresh = parse_move("b1c3");
+    make_move(again);  // the position after e2e4 e7e5 g1f3 once more
+    EXPECT_TRUE(node_is_draw());
+    unmake_move(again);
+    make_move(fresh);
+    EXPECT_FALSE(node_is_draw());
+    unmake_move(fresh);
 }
 
 TEST(BenchPositions, AreLegalAndVaried) {

@@ -24,7 +24,8 @@ TEST_F(Options, TableHoldsTheOptionsInOrder) {
     ASSERT_EQ(OptionCount, 24);
     EXPECT_STREQ(OptionTable[0].name, "Hash");
     EXPECT_STREQ(OptionTable[23].name, "UCI_EngineAbout");
-    EXPECT_EQ(find_option("hash"), nullptr);  // names match exactly
+    EXPECT_EQ(find_option("hash"), &OptionTable[0]);  // names match without regard to case
+    EXPECT_EQ(find_option("Has"), nullptr);
 }
 
 TEST_F(Options, SetoptionStoresTextAsGiven) {
@@ -35,13 +36,21 @@ TEST_F(Options, SetoptionStoresTextAsGiven) {
     };
     const Case cases[] = {
         {"Hash value 64\n", "Hash", "64"},
-        {"Hash value 99999\n", "Hash", "99999"},  // out of range is stored unchanged
-        {"Hash value abc\n", "Hash", "abc"},
+        {"Hash value 99999\n", "Hash", "1024"},  // spin values are clamped into min..max
+        {"Hash value -5\n", "Hash", "4"},
+        {"Hash value abc\n", "Hash", "4"},  // no number reads as 0, then clamped
+        {"Passed pawns value 1000000\n", "Passed pawns", "200"},
+        {"Checks in quiescence search value -3\n", "Checks in quiescence search", "0"},
         {"Ponder value yes\n", "Ponder", "yes"},
         {"Mobility (middle game) value 42\n", "Mobility (middle game)", "42"},
         {"UCI_EngineAbout value two words\n", "UCI_EngineAbout", "two words"},
-        {"hash value 7\n", "Hash", "32"},  // unknown name: nothing changes
-        {"Ponder\n", "Ponder", "true"},    // a check named without a value is set
+        {"multipv value 2\n", "MultiPV", "2"},  // names in any case
+        {"MultiPV value 3\r\n", "MultiPV", "3"},  // CR LF line ends
+        {"Ponder value True\r\n", "Ponder", "True"},
+        {"Hashes value 7\n", "Hash", "32"},   // unknown name: nothing changes
+        {"Ponder\n", "Ponder", "true"},       // a check named without a value is set
+        {"Clear Hash\r\n", "Clear Hash", "true"},  // a button pressed from a CR LF line
+        {"clear hash\n", "Clear Hash", "true"},
     };
     for (const auto& c : cases) {
         register_all_options();
@@ -51,15 +60,15 @@ TEST_F(Options, SetoptionStoresTextAsGiven) {
 }
 
 TEST_F(Options, ValuesReadAsTheirTypes) {
-    set_option("Hash value abc\n");
-    EXPECT_EQ(option_int("Hash"), 0);
-    set_option("Hash value   -12xyz\n");
-    EXPECT_EQ(option_int("Hash"), -12);
+    set_option("Hash value   100xyz\n");
+    EXPECT_EQ(option_int("Hash"), 100);
     set_option("Hash value 99999999999999999999\n");
-    EXPECT_EQ(option_int("Hash"), 2147483647);
+    EXPECT_EQ(option_int("Hash"), 1024);
     set_option("Ponder value yes\n");
     EXPECT_FALSE(option_is_true("Ponder"));
     set_option("Ponder value t\n");
+    EXPECT_TRUE(option_is_true("Ponder"));
+    set_option("Ponder value TRUE\n");
     EXPECT_TRUE(option_is_true("Ponder"));
 }
 

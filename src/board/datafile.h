@@ -1,0 +1,18 @@
+// Data files: those read at start-up (kpk.bin, book.bin) may lie beside the
+// binary, where the build and the install put them, since a GUI may start the
+// engine anywhere; those written (learn.bin, books) are replaced whole.
+#pragma once
+#include <cstddef>
+
+namespace vornaxel {
+
+// The path of `name` in the directory of the running executable; false when
+// that directory cannot be told or the path does not fit `size` bytes.
+bool path_beside_executable(const char* name, char* out, size_t size);
+
+// Writes the bytes to a temporary file in the directory of `path` and renames it
+// over `path`, so that a reader sees the old file or the whole new one, never a
+// torn one; the temporary file is removed on failure.
+bool write_file_atomically(const char* path, const void* data, size_t size);
+
+}  // namespace vornaxel

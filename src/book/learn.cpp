@@ -1,0 +1,141 @@
+#include "book/learn.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "board/attacks.h"
+#include "board/datafile.h"
+#include "board/makemove.h"
+#include "board/movegen.h"
+#include "eval/eval.h"
+#include "search/qsearch.h"
+#include "search/timecontrol.h"
+
+namespace vornaxel {
+
+LearnEntry LearnTable[LEARN_SLOTS];
+bool LearnChanged = false;
+
+namespace {
+
+constexpr const char* LEARN_FILE = "learn.bin";
+
+LearnEntry& slot_of(uint64_t key) { return LearnTable[key & (LEARN_SLOTS - 1)]; }
+
+uint64_t get_le(const uint8_t* p, int bytes) {
+    uint64_t v = 0;
+    for (int i = bytes - 1; i >= 0; i--) v = v << 8 | p[i];
+    return v;
+}
+
+void put_le(uint8_t* p, uint64_t v, int bytes) {
+    for (int i = 0; i < bytes; i++, v >>= 8) p[i] = uint8_t(v);
+}
+
+void decode(const uint8_t* p, LearnEntry& e) {
+    e.key = get_le(p, 8);
+    e.bestMove = Move(get_le(p + 8, 4));
+    e.ponderMove = Move(get_le(p + 12, 4));
+    e.storedAt = int32_t(uint32_t(get_le(p + 16, 4)));
+    e.searchTime = int32_t(uint32_t(get_le(p + 20, 4)));
+    e.iteration = uint16_t(get_le(p + 24, 2));
+    e.score = int16_t(uint16_t(get_le(p + 26, 2)));
+    std::memcpy(e.reserved, p + 28, 4);
+}
+
+void encode(const LearnEntry& e, uint8_t* p) {
+    put_le(p, e.key, 8);
+    put_le(p + 8, e.bestMove, 4);
+    put_le(p + 12, e.ponderMove, 4);
+    put_le(p + 16, uint32_t(e.storedAt), 4);
+    put_le(p + 20, uint32_t(e.searchTime), 4);
+    put_le(p + 24, e.iteration, 2);
+    put_le(p + 26, uint16_t(e.score), 2);
+    std::memcpy(p + 28, e.reserved, 4);
+}
+
+// The stored pair as legal moves of the current position: no best move when it
+// is not legal here, no reply when the reply is not legal after it.
+bool legal_pair(const LearnEntry& e, Move& best, Move& ponder) {
+    best = find_legal_move(e.bestMove);
+    if (!best) return false;
+    ponder = 0;
+    if (e.ponderMove) {
+        make_move(best);
+        PlyStack[Ply].checkers = find_checkers(PlyStack[Ply].checkerSq);
+        ponder = find_legal_move(e.ponderMove);
+        unmake_move(best);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool learn_load_file(const char* path) {
+    std::memset(LearnTable, 0, sizeof LearnTable);
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return false;
+    static uint8_t bytes[LEARN_FILE_SIZE];
+    const size_t got = std::fread(bytes, 1, sizeof bytes, f);
+    // A shorter or longer file is not one of ours: half of it would be read as
+    // records that were never written.
+    const bool exact = got == sizeof bytes && std::fgetc(f) == EOF;
+    std::fclose(f);
+    if (!exact) return false;
+    for (int i = 0; i < LEARN_SLOTS; i++) decode(bytes + 32 * i, LearnTable[i]);
+    return true;
+}
+
+void learn_load() {
+    learn_load_file(LEARN_FILE);
+    LearnChanged = false;
+}
+
+bool learn_save_file(const char* path) {
+    static uint8_t bytes[LEARN_FILE_SIZE];
+    for (int i = 0; i < LEARN_SLOTS; i++) encode(LearnTable[i], bytes + 32 * i);
+    return write_file_atomically(path, bytes, sizeof bytes);
+}
+
+void learn_save() {
+    if (LearnChanged && learn_save_file(LEARN_FILE)) LearnChanged = false;
+}
+
+void learn_clear() {
+    std::memset(LearnTable, 0, sizeof LearnTable);
+    LearnChanged = true;
+}
+
+bool learn_probe_root(uint64_t key, int32_t budget, Move& best, Move& ponder) {
+    const LearnEntry& e = slot_of(key);
+    if (e.key != key || e.searchTime < budget) return false;
+    return legal_pair(e, best, ponder);
+}
+
+bool learn_probe_tree(uint64_t key, int depth, Move& best, Move& ponder, int& score) {
+    const LearnEntry& e = slot_of(key);
+    if (e.key != key) return false;
+    // At odd plies the opponent is to move; its own search weighed the kings the
+    // other way round unless both weights are equal.
+    if ((Ply & 1) && !eval_is_symmetric()) return false;
+    if ((int(e.iteration) - 1) * ONE_PLY < depth) return false;
+    if (!legal_pair(e, best, ponder)) return false;
+    score = e.score;
+    return true;
+}
+
+void learn_store(uint64_t key, Move best, Move ponder, int32_t searchTime, int iteration, int score) {
+    LearnEntry& e = slot_of(key);
+    e.key = key;
+    e.bestMove = best;
+    e.ponderMove = ponder;
+    e.storedAt = now_ms();
+    e.searchTime = searchTime;
+    e.iteration = uint16_t(iteration);
+    e.score = int16_t(uint16_t(score));
+    LearnChanged = true;
+}
+
+bool eval_is_symmetric() { return KingSafetyWeight[WHITE] == KingSafetyWeight[BLACK]; }
+
+}  // namespace vornaxel

@@ -1,0 +1,214 @@
+#include "book/learn.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "board/attacks.h"
+#include "board/makemove.h"
+#include "board/notation.h"
+#include "board/position.h"
+#include "eval/eval.h"
+#include "search/qsearch.h"
+#include "uci/main.h"
+
+namespace vornaxel {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Learning : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { init_tables(); }
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("vornaxel_learn_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir_);
+        path_ = (dir_ / "learn.bin").string();
+        learn_clear();
+        LearnChanged = false;
+        KingSafetyWeight[WHITE] = KingSafetyWeight[BLACK] = 128;
+        root(START_FEN);
+    }
+    void TearDown() override {
+        fs::remove_all(dir_);
+        learn_clear();
+        LearnChanged = false;
+        set_fen(START_FEN);
+    }
+
+    static void root(const char* fen) {
+        set_fen(fen);
+        Ply = 0;
+        PlyStack[0].moves = MoveStack;
+        PlyStack[0].checkers = find_checkers(PlyStack[0].checkerSq);
+    }
+
+    static std::string bytes_of(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    static std::string text(Move m) {
+        char t[8];
+        return move_to_text(m, t);
+    }
+
+    fs::path dir_;
+    std::string path_;
+};
+
+TEST_F(Learning, SavedFileIsTheTableLittleEndianAndLoadsBack) {
+    const Move e4 = parse_move("e2e4");
+    learn_store(HashKey, e4, 0x12345, 5000, 9, -300);
+    ASSERT_TRUE(learn_save_file(path_.c_str()));
+    const std::string bytes = bytes_of(path_);
+    ASSERT_EQ(bytes.size(), 524288u);
+    const size_t at = size_t(HashKey & 0x3fff) * 32;
+    uint64_t key = 0;
+    for (int i = 7; i >= 0; i--) key = key << 8 | uint8_t(bytes[at + size_t(i)]);
+    EXPECT_EQ(key, HashKey);
+    EXPECT_EQ(uint8_t(bytes[at + 12]), 0x45);  // ponder move, low byte first
+    EXPECT_EQ(uint8_t(bytes[at + 20]), 5000 & 0xff);
+    EXPECT_EQ(uint8_t(bytes[at + 24]), 9);
+    EXPECT_EQ(uint8_t(bytes[at + 26]), uint8_t(-300 & 0xff));
+    EXPECT_EQ(uint8_t(bytes[at + 27]), uint8_t((-300 >> 8) & 0xff));
+    int nonzero = 0;
+    for (char c : bytes) nonzero += c != 0;
+    EXPECT_LE(nonzero, 32);
+
+    learn_clear();
+    ASSERT_TRUE(learn_load_file(path_.c_str()));
+    const LearnEntry& e = LearnTable[HashKey & 0x3fff];
+    EXPECT_EQ(e.key, HashKey);
+    EXPECT_EQ(e.bestMove, e4);
+    EXPECT_EQ(e.searchTime, 5000);
+    EXPECT_EQ(e.iteration, 9);
+    EXPECT_EQ(e.score, -300);
+}
+
+TEST_F(Learning, AFileOfAnotherSizeIsIgnored) {
+    learn_store(HashKey, parse_move("e2e4"), 0, 5000, 9, 10);
+    ASSERT_TRUE(learn_save_file(path_.c_str()));
+    const std::string good = bytes_of(path_);
+    for (const size_t size : {size_t(0), size_t(32), good.size() - 1, good.size() + 1}) {
+        std::string bytes = good;
+        bytes.resize(size, '\x07');
+        std::ofstream(path_, std::ios::binary | std::ios::trunc) << bytes;
+        LearnTable[5].key = 99;  // stale content must not survive a load
+        EXPECT_FALSE(learn_load_file(path_.c_str())) << size;
+        for (const LearnEntry& e : LearnTable) ASSERT_EQ(e.key, 0u) << size;
+    }
+}
+
+TEST_F(Learning, SaveIsAtomicAndOnlyAfterAChange) {
+    std::ofstream(path_, std::ios::binary) << "not ours";
+    const fs::path cwd = fs::current_path();
+    fs::current_path(dir_);
+    learn_load();  // a wrong size: empty table, nothing changed
+    learn_save();
+    EXPECT_EQ(bytes_of(path_), "not ours") << "an unchanged table is not written";
+
+    learn_store(HashKey, parse_move("d2d4"), 0, 100, 3, 0);
+    learn_save();
+    EXPECT_EQ(bytes_of(path_).size(), 524288u);
+    EXPECT_FALSE(LearnChanged);
+    fs::current_path(cwd);
+    int files = 0;
+    for (const auto& f : fs::directory_iterator(dir_)) files += f.path().filename() != "learn.bin";
+    EXPECT_EQ(files, 0) << "no temporary file is left";
+
+    // A save that cannot be made leaves the old file whole.
+    const std::string before = bytes_of(path_);
+    EXPECT_FALSE(learn_save_file((dir_ / "missing" / "learn.bin").c_str()));
+    EXPECT_EQ(bytes_of(path_), before);
+
+    learn_clear();
+    EXPECT_TRUE(LearnChanged) << "a cleared table is saved as cleared";
+}
+
+TEST_F(Learning, RootProbeNeedsTheKeyAndAtLeastTheBudget) {
+    const Move e4 = parse_move("e2e4");
+    make_move(e4);
+    const Move e5 = parse_move("e7e5");
+    unmake_move(e4);
+    root(START_FEN);
+    learn_store(HashKey, e4, e5, 5000, 12, 20);
+    Move best = 0, ponder = 0;
+    EXPECT_TRUE(learn_probe_root(HashKey, 5000, best, ponder));
+    EXPECT_EQ(text(best) + " " + text(ponder), "e2e4 e7e5");
+    EXPECT_TRUE(learn_probe_root(HashKey, 1, best, ponder));
+    EXPECT_FALSE(learn_probe_root(HashKey, 5001, best, ponder));
+    EXPECT_FALSE(learn_probe_root(HashKey ^ 0x10000, 1, best, ponder)) << "same slot, other key";
+}
+
+TEST_F(Learning, StoredMovesThatAreNotLegalHereAreRefused) {
+    const Move e4 = parse_move("e2e4");
+    struct Case {
+        Move best, ponder;
+        bool hit;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {make_move_word(0x14, 0x44, PAWN), 0, false, ""},         // e2e5
+        {make_move_word(0x00, 0x10, ROOK), 0, false, ""},         // a1a2 onto its own pawn
+        {e4, make_move_word(0x64, 0x24, PAWN), true, "e2e4 0000"}, // the reply e7e3 is dropped
+        {0, 0, false, ""},
+    };
+    for (const auto& c : cases) {
+        learn_store(HashKey, c.best, c.ponder, 9999, 12, 0);
+        Move best = 0, ponder = 0;
+        ASSERT_EQ(learn_probe_root(HashKey, 1, best, ponder), c.hit);
+        if (c.hit) {
+            EXPECT_EQ(text(best) + " " + text(ponder), c.expected);
+        }
+    }
+}
+
+TEST_F(Learning, TreeProbeNeedsDepthAndAtOddPliesEqualKingWeights) {
+    // The position after 1.e4 stands at ply 1 of a search from the start.
+    const Move e4 = parse_move("e2e4");
+    make_move(e4);
+    PlyStack[Ply].checkers = 0;
+    const uint64_t key = HashKey;
+    const Move c5 = parse_move("c7c5");
+    learn_store(key, c5, 0, 100, 5, -42);  // searched 4 full plies
+    Move best = 0, ponder = 0;
+    int score = 0;
+    struct Case {
+        int own, opponent, depth;
+        bool hit;
+    };
+    const std::vector<Case> cases = {
+        {128, 128, 4 * ONE_PLY, true},
+        {128, 128, 4 * ONE_PLY + 1, false},
+        {128, 192, 2 * ONE_PLY, false},
+        {192, 192, 2 * ONE_PLY, true},
+    };
+    for (const auto& c : cases) {
+        KingSafetyWeight[WHITE] = c.own;
+        KingSafetyWeight[BLACK] = c.opponent;
+        EXPECT_EQ(learn_probe_tree(key, c.depth, best, ponder, score), c.hit) << c.own << " " << c.opponent;
+        if (c.hit) {
+            EXPECT_EQ(score, -42);
+        }
+    }
+    unmake_move(e4);
+    // At an even ply the weights do not matter.
+    root(START_FEN);
+    learn_store(HashKey, e4, 0, 100, 5, 17);
+    KingSafetyWeight[WHITE] = 64;
+    KingSafetyWeight[BLACK] = 256;
+    EXPECT_TRUE(learn_probe_tree(HashKey, ONE_PLY, best, ponder, score));
+    EXPECT_EQ(score, 17);
+}
+
+}  // namespace
+}  // namespace vornaxel

@@ -1,0 +1,263 @@
+// The opening book and position learning through the real binary, each test in
+// a folder of its own (kpk.bin is found beside the binary).
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool starts_with(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
+
+std::string bytes_of(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// 0x88 move bits: destination, origin (and promotion) as the files store them.
+uint32_t move_bits(const std::string& uci) {
+    auto sq = [](const char* s) { return uint32_t((s[1] - '1') * 16 + (s[0] - 'a')); };
+    return sq(uci.c_str() + 2) | sq(uci.c_str()) << 7;
+}
+
+void put(std::string& out, uint64_t value, int bytes, bool big_endian) {
+    for (int i = 0; i < bytes; i++) {
+        const int shift = big_endian ? 8 * (bytes - 1 - i) : 8 * i;
+        out += char((value >> shift) & 0xff);
+    }
+}
+
+struct Reply {
+    std::vector<std::string> lines;  // up to and including the bestmove line
+    bool searched() const {
+        for (const auto& l : lines)
+            if (starts_with(l, "info")) return true;
+        return false;
+    }
+    std::string best() const { return lines.empty() ? "" : lines.back(); }
+};
+
+class Files : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("vornaxel_files_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // The engine's key of a position, from its "d" command.
+    uint64_t key_of(const std::string& position) {
+        EngineProcess engine(dir_.string());
+        engine.send_line(position);
+        engine.send_line("d");
+        engine.send_line("isready");
+        for (const auto& l : engine.read_until("readyok", 10000))
+            if (starts_with(l, "Key: ")) return std::stoull(l.substr(5), nullptr, 16);
+        ADD_FAILURE() << "no key";
+        return 0;
+    }
+
+    // Sends the lines, then the go command; "stop" follows when asked for. Reads to bestmove.
+    static Reply go(EngineProcess& engine, const std::vector<std::string>& setup, const std::string& go_line,
+                    bool stop = false) {
+        for (const auto& l : setup) engine.send_line(l);
+        engine.send_line(go_line);
+        if (stop) {
+            std::string first;
+            engine.next_line(first, 10000);
+            engine.send_line("stop");
+            Reply r{{first}};
+            if (starts_with(first, "bestmove")) return r;
+            for (std::string l; engine.next_line(l, 20000);) {
+                r.lines.push_back(l);
+                if (starts_with(l, "bestmove")) break;
+            }
+            return r;
+        }
+        Reply r;
+        for (std::string l; engine.next_line(l, 30000);) {
+            r.lines.push_back(l);
+            if (starts_with(l, "bestmove")) break;
+        }
+        return r;
+    }
+
+    fs::path dir_;
+};
+
+std::string knight_dance(int plies) {
+    static const char* const cycle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+    std::string moves = "position startpos moves";
+    for (int i = 0; i < plies; i++) moves += std::string(" ") + cycle[i % 4];
+    return moves;
+}
+
+// A book.bin in the test's folder with records of weight 1 for one position.
+void write_book(const fs::path& path, uint64_t key, const std::vector<std::string>& moves) {
+    std::string book;
+    for (const std::string& m : moves) {
+        put(book, key >> 16, 6, true);
+        put(book, move_bits(m), 2, true);
+        put(book, 1, 4, true);
+        put(book, 1, 4, true);
+    }
+    std::ofstream(path, std::ios::binary) << book;
+}
+
+TEST_F(Files, BookIsAskedOnlyWhenAllowed) {
+    write_book(dir_ / "book.bin", key_of("position startpos"), {"a2a3"});
+    struct Case {
+        std::vector<std::string> setup;
+        std::string go;
+        bool stop;
+        bool fromBook;
+    };
+    const std::vector<Case> cases = {
+        {{"position startpos"}, "go depth 3", false, true},
+        {{"position startpos"}, "go ponder wtime 1000 btime 1000", false, true},
+        {{knight_dance(56)}, "go depth 3", false, true},  // the start position again, 56 half-moves in
+        {{knight_dance(60)}, "go depth 3", false, false},
+        {{"setoption name OwnBook value false", "position startpos"}, "go depth 3", false, false},
+        {{"position startpos"}, "go infinite", true, false},
+        {{"position startpos"}, "go depth 3 searchmoves e2e4", false, false},
+    };
+    for (const auto& c : cases) {
+        EngineProcess engine(dir_.string());
+        const Reply r = go(engine, c.setup, c.go, c.stop);
+        if (c.fromBook) {
+            EXPECT_EQ(r.lines, std::vector<std::string>{"bestmove a2a3 "}) << c.setup.back() << " / " << c.go;
+        } else {
+            EXPECT_TRUE(r.searched()) << c.setup.back() << " / " << c.go;
+        }
+    }
+}
+
+// A stale or foreign book: its move is no move of the position, so the engine searches.
+TEST_F(Files, BookMoveThatIsNotLegalIsNeverPlayed) {
+    write_book(dir_ / "book.bin", key_of("position startpos"), {"e2e5", "a1a2", "e1g1"});
+    for (int attempt = 0; attempt < 3; attempt++) {
+        EngineProcess engine(dir_.string());
+        const Reply r = go(engine, {"position startpos"}, "go depth 2");
+        EXPECT_TRUE(r.searched());
+        for (const char* m : {"e2e5", "a1a2", "e1g1"}) EXPECT_EQ(r.best().find(m), std::string::npos) << r.best();
+    }
+}
+
+class Learning : public Files {
+protected:
+    // A learn.bin with one entry: the start position searched 5000 ms, 10 iterations.
+    void write_entry(uint64_t key, const std::string& best, const std::string& ponder, int32_t time) {
+        std::string table(524288, '\0');
+        std::string e;
+        put(e, key, 8, false);
+        put(e, move_bits(best), 4, false);
+        put(e, move_bits(ponder), 4, false);
+        put(e, 0, 4, false);
+        put(e, uint32_t(time), 4, false);
+        put(e, 10, 2, false);
+        put(e, 25, 2, false);
+        put(e, 0, 4, false);
+        table.replace(size_t(key & 0x3fff) * 32, 32, e);
+        std::ofstream(dir_ / "learn.bin", std::ios::binary) << table;
+    }
+};
+
+TEST_F(Learning, AStoredSearchAnswersOnlyTimedGoesWithinItsTime) {
+    const uint64_t start = key_of("position startpos");
+    write_entry(start, "a2a3", "h7h6", 5000);
+    const std::vector<std::string> on = {"setoption name OwnBook value false",
+                                         "setoption name Position learning value true", "position startpos"};
+    struct Case {
+        std::vector<std::string> setup;
+        std::string go;
+        bool stop;
+        bool learned;
+    };
+    const std::vector<Case> cases = {
+        {on, "go wtime 40000 btime 40000", false, true},  // MaxTime 5000
+        {on, "go wtime 8000 btime 8000", false, true},    // MaxTime 1000
+        {on, "go wtime 40008 btime 40008", true, false},  // MaxTime 5001
+        {on, "go infinite", true, false},
+        {on, "go ponder wtime 40000 btime 40000", true, false},
+        {on, "go depth 2", false, false},
+        {on, "go nodes 2000", false, false},
+        {on, "go movetime 50", false, false},
+        {{"setoption name OwnBook value false", "position startpos"}, "go wtime 40000 btime 40000", true, false},
+    };
+    for (const auto& c : cases) {
+        EngineProcess engine(dir_.string());
+        const Reply r = go(engine, c.setup, c.go, c.stop);
+        if (c.learned) {
+            EXPECT_EQ(r.lines, std::vector<std::string>{"bestmove a2a3 ponder h7h6 "}) << c.go;
+        } else {
+            EXPECT_TRUE(r.searched()) << c.go;
+            EXPECT_NE(r.best(), "bestmove a2a3 ponder h7h6 ") << c.go;
+        }
+        engine.send_line("quit");
+        EXPECT_EQ(engine.wait_exit(), 0);
+    }
+}
+
+TEST_F(Learning, TheFileIsWrittenOnlyWhenTheRunChangedTheTable) {
+    const fs::path file = dir_ / "learn.bin";
+    auto session = [&](const std::vector<std::string>& lines) {
+        EngineProcess engine(dir_.string());
+        for (const auto& l : lines) engine.send_line(l);
+        engine.send_line("isready");
+        engine.read_until("readyok", 30000);
+        engine.send_line("quit");
+        EXPECT_EQ(engine.wait_exit(), 0);
+    };
+    const std::string off = "setoption name OwnBook value false";
+
+    session({off, "position startpos", "go depth 3"});
+    EXPECT_FALSE(fs::exists(file)) << "learning off stores nothing, so nothing is written";
+
+    // Iterations 1 and 2 of a depth-3 search are stored.
+    session({off, "setoption name Position learning value true", "position startpos", "go depth 3"});
+    ASSERT_EQ(fs::file_size(file), 524288u);
+    const std::string learned = bytes_of(file);
+    EXPECT_NE(learned, std::string(524288, '\0'));
+
+    // Another engine in the same folder that learns nothing leaves the file alone,
+    // even when it was changed meanwhile.
+    std::ofstream(file, std::ios::binary | std::ios::app) << "x";
+    session({off, "position startpos", "go depth 3"});
+    EXPECT_EQ(bytes_of(file), learned + "x");
+    fs::resize_file(file, 524288);
+
+    // A cleared table is written as cleared.
+    session({off, "setoption name Clear position learning", "position startpos", "go depth 1"});
+    EXPECT_EQ(bytes_of(file), std::string(524288, '\0'));
+    for (const auto& f : fs::directory_iterator(dir_)) EXPECT_EQ(f.path().filename(), "learn.bin");
+}
+
+TEST_F(Learning, ASearchOfOneRunAnswersTheNext) {
+    const std::vector<std::string> on = {"setoption name OwnBook value false",
+                                         "setoption name Position learning value true", "position startpos"};
+    {
+        EngineProcess engine(dir_.string());
+        const Reply r = go(engine, on, "go wtime 4000 btime 4000");
+        EXPECT_TRUE(r.searched());
+        engine.send_line("quit");
+        EXPECT_EQ(engine.wait_exit(), 0);
+    }
+    EngineProcess engine(dir_.string());
+    const Reply r = go(engine, on, "go");  // a budget of 0 ms
+    ASSERT_EQ(r.lines.size(), 1u);
+    EXPECT_TRUE(starts_with(r.best(), "bestmove ") && r.best().find(" ponder ") != std::string::npos) << r.best();
+}
+
+}  // namespace
