@@ -35,6 +35,18 @@ int is_attacked(int sq, int colour) {
     return attacks_from_list(Pieces[list_head(colour * 8 + KING)].next, sq);
 }
 
+uint64_t attacked_squares(int colour, uint64_t occ) {
+    auto first = [colour](int type) { return int(Pieces[list_head(piece_code(colour, type))].next); };
+    uint64_t a = KingAttacks[square64(king_square(colour))];
+    for (int s = first(QUEEN); s < 120; s = Pieces[s].next) a |= queen_attacks(s, occ);
+    for (int s = first(ROOK); s < 120; s = Pieces[s].next) a |= rook_attacks(s, occ);
+    for (int s = first(BISHOP); s < 120; s = Pieces[s].next) a |= bishop_attacks(s, occ);
+    for (int s = first(KNIGHT); s < 120; s = Pieces[s].next) a |= KnightAttacks[square64(s)];
+    uint64_t pawns = 0;
+    for (int s = first(PAWN); s < 120; s = Pieces[s].next) pawns |= square_bit(s);
+    return a | pawn_takes_west(colour, pawns) | pawn_takes_east(colour, pawns);
+}
+
 int is_attacked_no_king(int sq, int colour) {
     return attacks_from_list(list_head(colour * 8 + QUEEN), sq);
 }

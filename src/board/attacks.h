@@ -1,5 +1,7 @@
 // Attacks, checks, legality and the static exchange evaluator.
 #pragma once
+#include <cstdint>
+
 #include "board/board.h"
 
 namespace vornaxel {
@@ -19,6 +21,10 @@ inline int first_occupied(int from, int step) {
 }
 
 int is_attacked(int sq, int colour);
+// Every square the pieces of `colour` attack with the given occupied squares
+// (bit per square as in bitboard.h): the squares is_attacked answers true for,
+// found for the whole board at once.
+uint64_t attacked_squares(int colour, uint64_t occ);
 int is_attacked_no_king(int sq, int colour);
 int in_check(int colour);
 int find_checkers(int* out);

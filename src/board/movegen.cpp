@@ -38,8 +38,11 @@ inline void add_en_passant(MoveEntry*& mp) {
 }
 
 // King from k to kd, rook from r to rd: both paths clear (apart from the two
-// castling pieces) and no square the king crosses attacked.
-bool castling_clear(int k, int kd, int r, int rd) {
+// castling pieces) and no square the king crosses attacked. attacked(s) tells
+// whether the opponent attacks s; the king's own square is not asked, as
+// castling is only generated out of check.
+template <typename Attacked>
+bool castling_clear(int k, int kd, int r, int rd, Attacked attacked) {
     int lo = k < kd ? k : kd, hi = k < kd ? kd : k;
     for (int s = lo; s <= hi; s++)
         if (BoardSq[s] != EMPTY && s != k && s != r) return false;
@@ -47,14 +50,16 @@ bool castling_clear(int k, int kd, int r, int rd) {
     for (int s = rlo; s <= rhi; s++)
         if (s != k && s != r && BoardSq[s] != EMPTY) return false;
     for (int s = lo; s <= hi; s++)
-        if (is_attacked(s, XSide)) return false;
+        if (s != k && attacked(s)) return false;
     return true;
 }
 
-void add_castling(MoveEntry*& mp) {
+// The castling moves of a side not in check; they are legal as listed.
+template <typename Attacked>
+void add_castling(MoveEntry*& mp, Attacked attacked) {
     int base = 112 * Side;
     int k = CastleKingFile + base;
-    if (!(CastleLost & (1 << (2 * Side))) && castling_clear(k, base + 6, KingRookFile + base, base + 5))
+    if (!(CastleLost & (1 << (2 * Side))) && castling_clear(k, base + 6, KingRookFile + base, base + 5, attacked))
         add(mp, make_move_word(k, base + 6, KING) | MOVE_CASTLE);
     if (!(CastleLost & (2 << (2 * Side)))) {
         // With the rook on b1 an enemy rook or queen on a1 is masked only by that rook.
@@ -62,7 +67,7 @@ void add_castling(MoveEntry*& mp) {
         if (QueenRookFile == 1 &&
             (corner == piece_code(XSide, ROOK) || corner == piece_code(XSide, QUEEN)))
             return;
-        if (castling_clear(k, base + 2, QueenRookFile + base, base + 3))
+        if (castling_clear(k, base + 2, QueenRookFile + base, base + 3, attacked))
             add(mp, make_move_word(k, base + 2, KING) | MOVE_CASTLE);
     }
 }
@@ -147,7 +152,7 @@ void gen_moves() {
     MoveEntry* mp = PlyStack[Ply].moves;
     mp = Side == WHITE ? gen_moves_for<WHITE>(mp) : gen_moves_for<BLACK>(mp);
     add_en_passant(mp);
-    if (PlyStack[Ply].checkers == 0) add_castling(mp);
+    if (PlyStack[Ply].checkers == 0) add_castling(mp, [](int s) { return is_attacked(s, XSide) != 0; });
     PlyStack[Ply + 1].moves = mp;
 }
 
@@ -157,15 +162,14 @@ void gen_evasions() {
     int side = Side, xside = XSide;
     int k = king_square(side);
 
-    // Lift the king so that the checking slider's line runs on through its square.
-    BoardSq[k] = EMPTY;
+    // Without the king on the board, so that the checking slider's line runs on through its square.
+    const uint64_t danger = attacked_squares(xside, occupancy() & ~square_bit(k));
     for (const int8_t* d = PieceDeltas[KING]; *d; d++) {
         int t = k + *d;
         int x = BoardSq[t];
-        if ((x == EMPTY || colour_of(x) == xside) && !is_attacked(t, xside))
+        if ((x == EMPTY || colour_of(x) == xside) && !(danger & square_bit(t)))
             add(mp, make_move_word(k, t, KING, x & 7));
     }
-    BoardSq[k] = uint8_t(piece_code(side, KING));
 
     if (rec.checkers < 2) {
         int x = rec.checkerSq[0];
@@ -484,12 +488,14 @@ inline uint64_t pin_line(int k, int pinStep) {
     const int k = king_square(side);
     const BoardMasks board = board_masks();
     const uint64_t occ = board.occupied, open = ~board.colour[side];
+    // Only a piece that is the first one on a line out from the king can be pinned.
+    const uint64_t shields = queen_attacks(k, occ) & board.colour[side];
+    auto pin_of = [&](int s) { return (shields & square_bit(s)) ? pin_step(s, k) : 0; };
     uint64_t n = 0;
 
-    for (const int8_t* d = PieceDeltas[KING]; *d; d++) {
-        const int x = BoardSq[k + *d];
-        if ((x == EMPTY || colour_of(x) == xside) && !is_attacked(k + *d, xside)) n++;
-    }
+    // Not in check: no enemy line runs through the king, which may stay in the occupancy.
+    const uint64_t danger = attacked_squares(xside, occ);
+    n += uint64_t(bit_count(KingAttacks[square64(k)] & open & ~danger));
     for (int type = QUEEN; type >= KNIGHT; type--) {
         for (int s = Pieces[list_head(piece_code(side, type))].next; s < 120; s = Pieces[s].next) {
             uint64_t targets = type == QUEEN    ? queen_attacks(s, occ)
@@ -497,14 +503,14 @@ inline uint64_t pin_line(int k, int pinStep) {
                                : type == BISHOP ? bishop_attacks(s, occ)
                                                 : KnightAttacks[square64(s)];
             targets &= open;
-            if (const int pin = pin_step(s, k)) targets &= pin_line(k, pin);
+            if (const int pin = pin_of(s)) targets &= pin_line(k, pin);
             n += uint64_t(bit_count(targets));
         }
     }
 
     const int pawn = piece_code(side, PAWN), push = PawnPush[side];
     for (int s = Pieces[list_head(pawn)].next; s < 120; s = Pieces[s].next) {
-        const int pin = pin_step(s, k);
+        const int pin = pin_of(s);
         auto allowed = [&](int t) { return pin == 0 || DeltaTable[t - k].step == pin; };
         const int r = RelativeRank[side][s];
         const uint64_t each = r >= 6 ? 4 : 1;  // a promotion counts once per piece
@@ -518,13 +524,14 @@ inline uint64_t pin_line(int k, int pinStep) {
         }
     }
 
-    // The rare moves are listed and tested one by one.
+    // The rare moves are listed; only en passant needs the legality test.
     MoveEntry* const first = PlyStack[Ply].moves;
     MoveEntry* last = first;
     add_en_passant(last);
-    add_castling(last);
     for (MoveEntry* m = first; m != last; m++) n += uint64_t(is_legal(m->move));
-    return n;
+    last = first;
+    add_castling(last, [danger](int s) { return (danger & square_bit(s)) != 0; });
+    return n + uint64_t(last - first);
 }
 
 [[gnu::target("popcnt")]] uint64_t count_legal_moves_popcnt() { return count_legal_moves_body(); }
