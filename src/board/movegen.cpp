@@ -163,7 +163,8 @@ void gen_evasions() {
     int k = king_square(side);
 
     // Without the king on the board, so that the checking slider's line runs on through its square.
-    const uint64_t danger = attacked_squares(xside, occupancy() & ~square_bit(k));
+    const uint64_t occ = occupancy() & ~square_bit(k);
+    const uint64_t danger = attacked_squares(xside, occ);
     for (const int8_t* d = PieceDeltas[KING]; *d; d++) {
         int t = k + *d;
         int x = BoardSq[t];
@@ -185,15 +186,17 @@ void gen_evasions() {
             return t == x || (DeltaTable[t - k].step == lineStep && (t - x) * (t - k) < 0);
         };
 
+        const uint64_t shields = queen_attacks(k, occ);
         for (int s = Pieces[k].next; s != LIST_END; s = Pieces[s].next) {
             if (s >= 120) continue;
             int code = BoardSq[s];
             int type = code & 7;
 
-            // A piece pinned to the king may only move along the pin.
+            // A piece pinned to the king may only move along the pin; only the
+            // first piece on a line out from the king can be.
             int pin = 0;
             DeltaEntry e = DeltaTable[s - k];
-            if ((e.kinds & KIND_QUEEN) && walk_reaches(s, e.step, k)) {
+            if ((shields & square_bit(s)) && (e.kinds & KIND_QUEEN) && walk_reaches(s, e.step, k)) {
                 int g = first_occupied(s, -e.step);
                 int pc = BoardSq[g];
                 if (colour_of(pc) == xside) {
