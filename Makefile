@@ -4,6 +4,7 @@ ASAN_DIR   ?= build/asan
 BENCH_DIR  ?= build/bench
 PGO_DIR    ?= build/pgo
 ARCH       ?=
+PGO        ?= 1
 FUZZ_DIR   ?= build/fuzz
 FUZZ_SECONDS ?= 600
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
@@ -33,9 +34,14 @@ deps:
 fuzz-deps: deps
 	$(call install_missing,$(FUZZ_PACKAGES))
 
+# The release build is profile-guided unless PGO=0 (see pgo_build below).
 build: deps
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DVORNAXEL_ARCH=$(ARCH)
+ifeq ($(PGO),0)
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DVORNAXEL_ARCH=$(ARCH) -DVORNAXEL_PGO=
 	cmake --build $(BUILD_DIR) -j $(JOBS)
+else
+	$(call pgo_build,$(BUILD_DIR),ON)
+endif
 
 run: build
 	cd $(BUILD_DIR) && ./vornaxel
@@ -54,15 +60,21 @@ bench: deps
 	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DVORNAXEL_BENCH=ON -DVORNAXEL_TESTS=OFF
 	cmake --build $(BENCH_DIR) -j $(JOBS)
 
-# The engine compiled twice around a bench run that records its hot paths;
-# the result is $(PGO_DIR)/vornaxel (with kpk.bin beside it).
+# The engine compiled twice around a bench run that records its hot paths:
+# instrumented first (the engine alone), then again with that record, with
+# everything else of the build directory $(1); tests built when $(2) is ON.
+define pgo_build
+	cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=Release -DVORNAXEL_TESTS=$(2) -DVORNAXEL_ARCH=$(ARCH) -DVORNAXEL_PGO=generate
+	cmake --build $(1) -j $(JOBS) --target vornaxel
+	find $(1) -name '*.gcda' -delete
+	cd $(1) && ./vornaxel bench > /dev/null
+	cmake -S . -B $(1) -DVORNAXEL_PGO=use
+	cmake --build $(1) -j $(JOBS)
+endef
+
+# The engine alone, profile-guided, in $(PGO_DIR) (with kpk.bin and book.bin beside it).
 pgo: deps
-	cmake -S . -B $(PGO_DIR) -DCMAKE_BUILD_TYPE=Release -DVORNAXEL_TESTS=OFF -DVORNAXEL_ARCH=$(ARCH) -DVORNAXEL_PGO=generate
-	cmake --build $(PGO_DIR) -j $(JOBS) --target vornaxel
-	find $(PGO_DIR) -name '*.gcda' -delete
-	cd $(PGO_DIR) && ./vornaxel bench
-	cmake -S . -B $(PGO_DIR) -DVORNAXEL_PGO=use
-	cmake --build $(PGO_DIR) -j $(JOBS) --target vornaxel
+	$(call pgo_build,$(PGO_DIR),OFF)
 
 # libFuzzer under ASan + UBSan for FUZZ_SECONDS; new inputs gather in
 # $(FUZZ_DIR)/corpus, faults as $(FUZZ_DIR)/crash-* (add those to tests/fuzz/corpus).
