@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "board/attacks.h"
 #include "board/bitboard.h"
@@ -87,8 +88,12 @@ constexpr auto ZoneBoards = [] {
     return true;
 }
 
-// How many squares a set holds; the sets counted here hold a few at most.
+// How many squares a set holds; the sets counted here hold a few at most, so
+// without a population count instruction a loop over them beats the
+// compiler's general routine.
+template <bool HasPopcnt>
 inline int square_count(uint64_t b) {
+    if constexpr (HasPopcnt) return bit_count(b);
     int n = 0;
     for (; b; b &= b - 1) n++;
     return n;
@@ -134,11 +139,12 @@ struct DangerTally {
         if (west || east) types |= 1;
     }
 
+    template <bool HasPopcnt = false>
     void count_hits(uint64_t guarded, int& near, int& loose) const {
         near = loose = 0;
         for (int i = 0; i < hitSets; i++) {
-            near += square_count(hits[i]);
-            loose += square_count(hits[i] & ~guarded);
+            near += square_count<HasPopcnt>(hits[i]);
+            loose += square_count<HasPopcnt>(hits[i] & ~guarded);
         }
     }
 };
@@ -365,10 +371,27 @@ void passer_terms(EvalTerms& t, const PawnEntry* pe, int c) {
     }
 }
 
+// The terms are cleared for every evaluation. Written as one assignment the
+// clear becomes a string store, whose start-up alone costs more than the
+// plain vector stores that do the whole job.
+inline void clear_terms(EvalTerms& t) {
+#ifdef __SSE2__
+    static_assert(sizeof(EvalTerms) % 4 == 0);
+    unsigned char* bytes = reinterpret_cast<unsigned char*>(&t);
+    constexpr size_t WHOLE = sizeof(EvalTerms) / 16 * 16;
+#pragma GCC unroll 32
+    for (size_t i = 0; i < WHOLE; i += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + i), _mm_setzero_si128());
+    std::memset(bytes + WHOLE, 0, sizeof(EvalTerms) - WHOLE);
+#else
+    t = EvalTerms{};
+#endif
+}
+
 }  // namespace
 
 void reset_terms(EvalTerms& t) {
-    t = EvalTerms{};
+    clear_terms(t);
     t.PromoteDistance[WHITE] = t.PromoteDistance[BLACK] = 9;
     const PlyRecord& rec = PlyStack[Ply];
     for (int c = 0; c < 2; c++) t.npm[c] = rec.material[c] - 256 * rec.pawnCount[c];
@@ -376,25 +399,33 @@ void reset_terms(EvalTerms& t) {
 }
 
 void eval_shelter(EvalTerms& t) {
+    // Each pawn list is walked once for both kings: the walk is a chain of
+    // dependent loads, the table lookups beside it are not.
+    int proximity[2] = {0, 0};
+    if (t.phase < 11000) {
+        const int kw = king_square(WHITE), kb = king_square(BLACK);
+        for (int p = Pieces[list_head(piece_code(WHITE, PAWN))].next; p < 120; p = Pieces[p].next) {
+            proximity[WHITE] += PawnProximity[kw - p];
+            proximity[BLACK] += PawnProximity[kb - p];
+        }
+        for (int p = Pieces[list_head(piece_code(BLACK, PAWN))].next; p < 120; p = Pieces[p].next) {
+            proximity[WHITE] += PawnProximity[p - kw];
+            proximity[BLACK] += PawnProximity[p - kb];
+        }
+    }
     for (int c = 0; c < 2; c++) {
         const int k = king_square(c);
         t.Shelter[c] = shelter_at(c, k);
         t.ShelterShort[c] = CastleLost & (1 << (2 * c)) ? t.Shelter[c] : shelter_at(c, SQ_G1 + 112 * c);
         t.ShelterLong[c] = CastleLost & (2 << (2 * c)) ? t.Shelter[c] : shelter_at(c, SQ_C1 + 112 * c);
-        if (t.phase < 11000) {
-            int sum = 0;
-            for (int p = Pieces[list_head(piece_code(WHITE, PAWN))].next; p < 120; p = Pieces[p].next)
-                sum += PawnProximity[k - p];
-            for (int p = Pieces[list_head(piece_code(BLACK, PAWN))].next; p < 120; p = Pieces[p].next)
-                sum += PawnProximity[p - k];
-            t.KingProximity[c] = sum / 2;
-        }
+        if (t.phase < 11000) t.KingProximity[c] = proximity[c] / 2;
     }
 }
 
 namespace {
 
 // The piece loop is written once and compiled twice, see eval_pieces.
+template <bool HasPopcnt>
 [[gnu::always_inline]] inline void piece_loop(EvalTerms& t, const PawnEntry* pe) {
     const BoardMasks board = board_masks();
     const uint64_t occ = board.occupied;
@@ -451,12 +482,12 @@ namespace {
         if (!gathered[k]) continue;
         t.KingAttackCount[k] = tally[k].count;
         t.KingAttackKinds[k] = tally[k].types;
-        tally[k].count_hits(guarded[k], t.KingAttackNear[k], t.KingAttackLoose[k]);
+        tally[k].template count_hits<HasPopcnt>(guarded[k], t.KingAttackNear[k], t.KingAttackLoose[k]);
     }
 }
 
-[[gnu::target("popcnt")]] void piece_loop_popcnt(EvalTerms& t, const PawnEntry* pe) { piece_loop(t, pe); }
-void piece_loop_plain(EvalTerms& t, const PawnEntry* pe) { piece_loop(t, pe); }
+[[gnu::target("popcnt")]] void piece_loop_popcnt(EvalTerms& t, const PawnEntry* pe) { piece_loop<true>(t, pe); }
+void piece_loop_plain(EvalTerms& t, const PawnEntry* pe) { piece_loop<false>(t, pe); }
 
 }  // namespace
 
