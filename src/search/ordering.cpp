@@ -11,6 +11,8 @@
 
 namespace vornaxel {
 
+uint64_t PrefetchedKey = 0;
+
 namespace {
 
 constexpr int32_t SCORE_HASH_MOVE = 100000000;
@@ -47,8 +49,8 @@ void prefetch_child(Move m) {
         const int square = (m & MOVE_EP) ? to - PawnPush[Side] : to;
         key ^= ZobristPsq[piece_code(XSide, move_captured(m))][square64(square)];
     }
-    __builtin_prefetch(TTEntries + (key & (TTBucketCount - 1)) * 4);
-    if (EvalCacheEntries) __builtin_prefetch(&EvalCacheEntries[uint32_t(key) & (EvalCacheSize - 1)]);
+    PrefetchedKey = key;
+    prefetch_key(key);
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 // Move ordering: scores for the current ply's list, lazy best-first picking,
 // killers and history.
 #pragma once
+#include <cstdint>
+
 #include "board/board.h"
+#include "eval/eval.h"
+#include "search/tt.h"
 
 namespace vornaxel {
 
@@ -11,6 +15,25 @@ constexpr int PICK_FLOOR = -10000000;
 void score_moves(Move hashMove);     // also sets pickIndex to 0
 void score_captures(Move hashMove);  // the caller sets pickIndex to 0
 Move pick_next_move();               // 0 when the list is exhausted
+
+// Starts loading the table bucket and evaluation cache entry of a position
+// about to be searched.
+inline void prefetch_key(uint64_t key) {
+    __builtin_prefetch(TTEntries + (key & (TTBucketCount - 1)) * 4);
+    if (EvalCacheEntries) __builtin_prefetch(&EvalCacheEntries[uint32_t(key) & (EvalCacheSize - 1)]);
+}
+
+// The key pick_next_move predicted for the child of the move it gave, whose
+// entries it started to load. The guess misses only when the move changed
+// castling rights or set an en-passant square: the entries of the child as
+// made are fetched then, after make_move. Fetching them again when the guess
+// was right only holds up the load queue.
+extern uint64_t PrefetchedKey;
+inline void child_prefetch_if_missed() {
+    if (HashKey == PrefetchedKey) return;
+    tt_prefetch();
+    eval_cache_prefetch();
+}
 
 // After a beta cut-off by a move that is neither a capture nor a promotion:
 // history (saturating) and killer shift at the current ply.

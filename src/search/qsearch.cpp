@@ -216,8 +216,7 @@ int qsearch(int alpha, int beta, int depth, int followPV, int ttPlyLimit) {
     // Searches one move below this node and takes its score into best, alpha and the line.
     auto search_child = [&](Move m, int follow) {
         make_move(m);
-        tt_prefetch();
-        eval_cache_prefetch();
+        child_prefetch_if_missed();
         const int score = -qsearch(-beta, -alpha, depth - ONE_PLY, follow, child_limit);
         unmake_move(m);
         if (score > best) {

@@ -82,6 +82,9 @@ bool static_null_prunes(int beta, int depth, int ks_delta) {
 // with NO_SCORE, having learnt the opponent's threat.
 int null_move_block(int alpha, int beta, int depth, int ks_delta, int& mate_threat) {
     PlyRecord& r = PlyStack[Ply];
+    // The null move's child is fetched first: the static test below hunts for
+    // winning captures long enough to hide the wait.
+    prefetch_key(HashKey ^ ZobristSide ^ ZobristEp[square64(EpSquare)]);
     if (static_null_prunes(beta, depth, ks_delta)) return beta;
 
     const int reduction = null_move_reduction(non_pawn_material(r));
@@ -261,8 +264,7 @@ int search(int alpha, int beta, int depth, int followPV, int nullAllowed) {
         moves_searched++;
         if (!in_check && futility_prunes(m, alpha, depth, mate_threat)) continue;
         make_move(m);
-        tt_prefetch();
-        eval_cache_prefetch();
+        child_prefetch_if_missed();
         const int ext = extension_for_move(m, mate_threat, ks_delta);
         const int child_depth = depth - ONE_PLY + ext;
         int score;
