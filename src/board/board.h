@@ -113,6 +113,7 @@ struct PlyRecord {
     int32_t pawnCount[2];
     int32_t checkers;
     int32_t checkerSq[2];
+    int32_t checkersFound;  // set once the move's extension found them, cleared by the move that leads here
     int32_t evasionCount;
     int32_t extension;
     int32_t extensionFlags;

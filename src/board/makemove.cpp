@@ -27,6 +27,7 @@ void start_child(const PlyRecord& r, PlyRecord& n) {
     n.pawnCount[0] = r.pawnCount[0];
     n.pawnCount[1] = r.pawnCount[1];
     n.evalDone = 0;
+    n.checkersFound = 0;
 }
 
 void set_balance(PlyRecord& n) {

@@ -35,7 +35,10 @@ void node_setup() {
     PlyRecord& grandchild = PlyStack[Ply + 2];
     grandchild.killer1 = grandchild.killer2 = grandchild.mateKiller = 0;
 
-    find_ply_checkers();
+    // The parent's extension has usually looked for the checks already, in
+    // this very position: the move that led here cleared the mark.
+    if (Ply > 0 && r.checkersFound) r.checkersFound = 0;
+    else find_ply_checkers();
 }
 
 void find_ply_checkers() {

@@ -157,6 +157,7 @@ bool late_move_reduces(Move m, int ext, int moves_searched, int depth) {
 int extension_for_move(Move move, int mateThreat, int ksDelta) {
     PlyRecord& node = PlyStack[Ply - 1];
     find_ply_checkers();
+    PlyStack[Ply].checkersFound = 1;
     int ext = 0;
     int flags = 0;
     if (PlyStack[Ply].checkers) {
