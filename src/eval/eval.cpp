@@ -68,7 +68,6 @@ int evaluate() {
     PlyRecord& rec = PlyStack[Ply];
 
     // The cache is probed before anything else: a hit costs one entry.
-    pawn_table_prefetch();
     EvalCacheEntry* entry = nullptr;
     if (UseEvalCache && EvalCacheSize) {
         entry = &EvalCacheEntries[uint32_t(HashKey) & (EvalCacheSize - 1)];

@@ -2,8 +2,6 @@
 #pragma once
 #include <cstdint>
 
-#include "board/board.h"
-
 namespace vornaxel {
 
 // One cached pawn structure. The two square lists end at 0 when shorter than 8
@@ -31,12 +29,6 @@ extern uint32_t PawnTableSize;
 // The entry of the current pawn structure, filled. Points into PawnTable, or to
 // a scratch entry that stays valid until the next call.
 PawnEntry* evaluate_pawns();
-
-// Starts loading the slot of the current pawn structure, so that its miss
-// overlaps with the evaluation cache's instead of following it.
-inline void pawn_table_prefetch() {
-    if (PawnTable) __builtin_prefetch(&PawnTable[PawnKey & (PawnTableSize - 1)]);
-}
 
 // Frees any previous table, then allocates and zero-fills a new one.
 void pawn_table_alloc();
