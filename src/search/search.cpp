@@ -82,9 +82,6 @@ bool static_null_prunes(int beta, int depth, int ks_delta) {
 // with NO_SCORE, having learnt the opponent's threat.
 int null_move_block(int alpha, int beta, int depth, int ks_delta, int& mate_threat) {
     PlyRecord& r = PlyStack[Ply];
-    // The null move's child is fetched first: the static test below hunts for
-    // winning captures long enough to hide the wait.
-    prefetch_key(HashKey ^ ZobristSide ^ ZobristEp[square64(EpSquare)]);
     if (static_null_prunes(beta, depth, ks_delta)) return beta;
 
     const int reduction = null_move_reduction(non_pawn_material(r));
