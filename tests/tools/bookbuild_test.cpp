@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -141,11 +140,13 @@ TEST_F(BookBuild, KeyTableMatchesTheFormatDescription) {
     const size_t from = html.find("Random64[781]");
     ASSERT_NE(from, std::string::npos);
     const std::string table = html.substr(from, html.find("};", from) - from);
-    const std::regex number("0x([0-9A-Fa-f]{16})");
     size_t i = 0;
-    for (auto it = std::sregex_iterator(table.begin(), table.end(), number); it != std::sregex_iterator(); ++it, ++i) {
+    for (size_t at = table.find("0x"); at != std::string::npos; at = table.find("0x", at + 2)) {
+        const std::string digits = table.substr(at + 2, 16);
+        if (digits.size() < 16 || digits.find_first_not_of("0123456789ABCDEFabcdef") != std::string::npos) continue;
         ASSERT_LT(i, 781u);
-        EXPECT_EQ(PolyglotRandom64[i], std::stoull((*it)[1].str(), nullptr, 16)) << i;
+        EXPECT_EQ(PolyglotRandom64[i], std::stoull(digits, nullptr, 16)) << i;
+        ++i;
     }
     EXPECT_EQ(i, 781u);
 }
