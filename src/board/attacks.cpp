@@ -11,12 +11,6 @@ namespace {
 
 inline int abs_int(int v) { return v < 0 ? -v : v; }
 
-// A slider of `colour` standing on g, lined up with `target` along a line it can use.
-inline bool lined_slider(int g, int target, int colour) {
-    int code = BoardSq[g];
-    return colour_of(code) == colour && SliderKind[code] != 0 &&
-           (DeltaTable[g - target].kinds & KindBit[code]) != 0;
-}
 
 inline int attacks_from_list(int first, int sq) {
     for (int a = first; a != LIST_END; a = Pieces[a].next) {

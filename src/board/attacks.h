@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "board/board.h"
+#include "board/tables.h"
 
 namespace vornaxel {
 
@@ -18,6 +19,21 @@ inline int first_occupied(int from, int step) {
     int p = from + step;
     while (BoardSq[p] == EMPTY) p += step;
     return p;
+}
+
+// A slider of `colour` standing on g, lined up with `target` along a line it can use.
+inline bool lined_slider(int g, int target, int colour) {
+    int code = BoardSq[g];
+    return colour_of(code) == colour && SliderKind[code] != 0 &&
+           (DeltaTable[g - target].kinds & KindBit[code]) != 0;
+}
+
+// The step from the piece on s towards its king k when an enemy slider pins it
+// there, else 0: its moves that stay on that line are the legal ones.
+inline int pin_step(int s, int k) {
+    const DeltaEntry e = DeltaTable[s - k];
+    if (!(e.kinds & KIND_QUEEN) || !walk_reaches(s, e.step, k)) return 0;
+    return lined_slider(first_occupied(s, -e.step), k, XSide) ? e.step : 0;
 }
 
 int is_attacked(int sq, int colour);

@@ -194,17 +194,7 @@ void gen_evasions() {
 
             // A piece pinned to the king may only move along the pin; only the
             // first piece on a line out from the king can be.
-            int pin = 0;
-            DeltaEntry e = DeltaTable[s - k];
-            if ((shields & square_bit(s)) && (e.kinds & KIND_QUEEN) && walk_reaches(s, e.step, k)) {
-                int g = first_occupied(s, -e.step);
-                int pc = BoardSq[g];
-                if (colour_of(pc) == xside) {
-                    int pt = pc & 7;
-                    bool straight = abs_int(e.step) == 1 || abs_int(e.step) == 16;
-                    if (pt == QUEEN || (straight && pt == ROOK) || (!straight && pt == BISHOP)) pin = abs_int(e.step);
-                }
-            }
+            const int pin = (shields & square_bit(s)) ? abs_int(pin_step(s, k)) : 0;
             auto allowed = [&](int step) { return pin == 0 || abs_int(step) == pin; };
 
             if (type == PAWN) {
@@ -464,16 +454,6 @@ struct PerftEntry {
 static_assert(sizeof(PerftEntry) == 16);
 PerftEntry* PerftTable = nullptr;
 size_t PerftMask = 0;
-
-// The step from the piece on s towards its king k when an enemy slider pins it
-// there, else 0: its moves that stay on that line are the legal ones.
-inline int pin_step(int s, int k) {
-    const DeltaEntry e = DeltaTable[s - k];
-    if (!(e.kinds & KIND_QUEEN) || !walk_reaches(s, e.step, k)) return 0;
-    const int g = first_occupied(s, -e.step);
-    const int code = BoardSq[g];
-    return colour_of(code) == XSide && SliderKind[code] && (DeltaTable[g - k].kinds & KindBit[code]) ? e.step : 0;
-}
 
 // The squares of the line from k through a piece pinned with pinStep, up to the edge.
 inline uint64_t pin_line(int k, int pinStep) {

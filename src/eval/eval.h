@@ -50,9 +50,9 @@ int blend_score(int mg, int eg, int phase);
 // without a cache.
 void eval_cache_resize();
 
-// Starts loading the cache entry of the current HashKey ahead of its probe.
-inline void eval_cache_prefetch() {
-    if (EvalCacheEntries) __builtin_prefetch(&EvalCacheEntries[uint32_t(HashKey) & (EvalCacheSize - 1)]);
+// Starts loading the cache entry of a position ahead of its probe.
+inline void eval_cache_prefetch(uint64_t key) {
+    if (EvalCacheEntries) __builtin_prefetch(&EvalCacheEntries[uint32_t(key) & (EvalCacheSize - 1)]);
 }
 void eval_cache_free();
 

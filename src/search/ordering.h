@@ -19,8 +19,8 @@ Move pick_next_move();               // 0 when the list is exhausted
 // Starts loading the table bucket and evaluation cache entry of a position
 // about to be searched.
 inline void prefetch_key(uint64_t key) {
-    __builtin_prefetch(TTEntries + (key & (TTBucketCount - 1)) * 4);
-    if (EvalCacheEntries) __builtin_prefetch(&EvalCacheEntries[uint32_t(key) & (EvalCacheSize - 1)]);
+    tt_prefetch(key);
+    eval_cache_prefetch(key);
 }
 
 // The key pick_next_move predicted for the child of the move it gave, whose
@@ -30,9 +30,7 @@ inline void prefetch_key(uint64_t key) {
 // was right only holds up the load queue.
 extern uint64_t PrefetchedKey;
 inline void child_prefetch_if_missed() {
-    if (HashKey == PrefetchedKey) return;
-    tt_prefetch();
-    eval_cache_prefetch();
+    if (HashKey != PrefetchedKey) prefetch_key(HashKey);
 }
 
 // After a beta cut-off by a move that is neither a capture nor a promotion:

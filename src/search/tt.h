@@ -32,9 +32,9 @@ struct TTHit {
     int mateThreat;
 };
 
-// Starts loading the bucket of the current HashKey, right after a move is made,
-// so that the probe of the node that follows finds it in the cache.
-inline void tt_prefetch() { __builtin_prefetch(TTEntries + (HashKey & (TTBucketCount - 1)) * 4); }
+// Starts loading the bucket of a position about to be searched, so that its
+// probe finds it in the cache.
+inline void tt_prefetch(uint64_t key) { __builtin_prefetch(TTEntries + (key & (TTBucketCount - 1)) * 4); }
 
 void tt_resize(int megabytes);
 void tt_clear();
