@@ -68,16 +68,22 @@ bool console_read_line(std::string& line) {
 
 void console_defer_line(const std::string& line) { DeferredLines.push_back(line); }
 
-bool console_input_pending() {
-    if (InputStart < InputEnd || InputClosed) return true;
+namespace {
+
+// Bytes already read but not yet taken, or the end of input, count as input.
+bool input_held() { return InputStart < InputEnd || InputClosed; }
+
+bool descriptor_readable(int timeout_ms) {
     pollfd fd = {0, POLLIN, 0};
-    return poll(&fd, 1, 0) > 0;
+    return poll(&fd, 1, timeout_ms) > 0;
 }
 
+}  // namespace
+
+bool console_input_pending() { return input_held() || descriptor_readable(0); }
+
 void console_wait_input(int timeout_ms) {
-    if (InputStart < InputEnd || InputClosed) return;
-    pollfd fd = {0, POLLIN, 0};
-    poll(&fd, 1, timeout_ms);
+    if (!input_held()) descriptor_readable(timeout_ms);
 }
 
 }  // namespace vornaxel
