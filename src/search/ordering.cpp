@@ -149,11 +149,11 @@ Move pick_next_move() {
     if (i < PICK_SORT_LIMIT) {
         MoveEntry* best = nullptr;
         int32_t bestScore = PICK_FLOOR;
+        // Branch-free: which entry beats the best so far is unpredictable.
         for (MoveEntry* e = next; e != end; e++) {
-            if (e->score > bestScore) {
-                bestScore = e->score;
-                best = e;
-            }
+            const bool better = e->score > bestScore;
+            bestScore = better ? e->score : bestScore;
+            best = better ? e : best;
         }
         // Whatever scored at or below the floor is not worth searching at all.
         if (best == nullptr) return 0;
