@@ -53,6 +53,13 @@ void prefetch_child(Move m) {
     prefetch_key(key);
 }
 
+// The hash move outscores every other, so the first pick would take it
+// anyway; swapping it to the front now, as that pick would, spares the pick
+// its scan of the whole list at the many nodes that need no second move.
+void put_hash_move_first(MoveEntry* first, MoveEntry* hashEntry) {
+    if (hashEntry != nullptr) std::swap(*first, *hashEntry);
+}
+
 }  // namespace
 
 void score_moves(Move hashMove) {
@@ -70,11 +77,13 @@ void score_moves(Move hashMove) {
     MoveEntry* const end = PlyStack[ply + 1].moves;
 
     r.pickIndex = 0;
+    MoveEntry* hashEntry = nullptr;
     for (MoveEntry* e = r.moves; e != end; e++) {
         const Move m = e->move;
         const int from = move_from(m), to = move_to(m);
         if (hashMove != 0 && same_identity(m, hashMove)) {
             e->score = SCORE_HASH_MOVE;
+            hashEntry = e;
             if (to == lastTo && see(from, to) > 0) r.goodRecapture = 1;
             continue;
         }
@@ -117,16 +126,19 @@ void score_moves(Move hashMove) {
             e->score = history[history_index(m)];
         }
     }
+    put_hash_move_first(r.moves, hashEntry);
 }
 
 void score_captures(Move hashMove) {
     const PlyRecord& r = PlyStack[Ply];
     const int lastTo = previous_to_square();
     MoveEntry* const end = PlyStack[Ply + 1].moves;
+    MoveEntry* hashEntry = nullptr;
     for (MoveEntry* e = r.moves; e != end; e++) {
         const Move m = e->move;
         if (hashMove != 0 && same_identity(m, hashMove)) {
             e->score = SCORE_HASH_MOVE;
+            hashEntry = e;
         } else if (move_promo(m) == QUEEN && see(move_from(m), move_to(m)) >= 0) {
             e->score = SCORE_WINNING_TACTIC + move_captured(m);
         } else if (move_captured(m) == 0) {
@@ -138,6 +150,7 @@ void score_captures(Move hashMove) {
             e->score = SCORE_CAPTURE + PieceValue[move_captured(m)] - move_piece(m);
         }
     }
+    put_hash_move_first(r.moves, hashEntry);
 }
 
 Move pick_next_move() {
@@ -146,7 +159,7 @@ Move pick_next_move() {
     const int i = r.pickIndex;
     MoveEntry* const next = r.moves + i;
     if (next >= end) return 0;
-    if (i < PICK_SORT_LIMIT) {
+    if (i < PICK_SORT_LIMIT && !(i == 0 && next->score == SCORE_HASH_MOVE)) {
         MoveEntry* best = nullptr;
         int32_t bestScore = PICK_FLOOR;
         // Branch-free: which entry beats the best so far is unpredictable.
