@@ -277,17 +277,27 @@ int danger_score(int a, int k, int count, int types, int near, int loose, int sh
     t.MobEg[c] += QueenMobilityEg[n];
 }
 
+// What stands first behind square s on its file as colour c sees it (towards
+// c's own back rank): a piece code, or OUTSIDE when nothing does. One look at
+// the occupied squares in place of a walk of varying length.
+inline int first_behind(int c, int s, uint64_t occ) {
+    const int bit = square64(s);
+    const uint64_t file = FILE_A_SQUARES << (bit & 7);
+    const uint64_t below = (uint64_t(1) << bit) - 1;
+    const uint64_t behind = occ & file & (c == WHITE ? below : ~below << 1);
+    if (!behind) return OUTSIDE;
+    return BoardSq[square88(c == WHITE ? highest_bit(behind) : lowest_bit(behind))];
+}
+
 void outpost_terms(EvalTerms& t, const PawnEntry* pe, int c) {
-    const int o = c ^ 1, dir = PawnPush[c];
+    const int o = c ^ 1;
     for (int i = 0; i < 8 && pe->outposts[c][i] != 0; i++) {
         const int s = pe->outposts[c][i];
         const int code = BoardSq[s];
         if (code != piece_code(c, KNIGHT) && code != piece_code(c, BISHOP)) continue;
         int v = OutpostBonus[c][s];
         if (code == piece_code(c, KNIGHT)) v *= 2;
-        int x = s - dir;
-        while (BoardSq[x] == EMPTY) x -= dir;
-        if (BoardSq[x] == piece_code(c, ROOK)) v += v / 4;
+        if (first_behind(c, s, t.Occupied) == piece_code(c, ROOK)) v += v / 4;
         // Worth more when no enemy minor piece can ever challenge the square.
         if (t.KnightCount[o] == 0 && !(SquareColour[s] & t.BishopColours[o]))
             v *= t.BishopCount[o] > 0 ? 3 : 2;
@@ -331,10 +341,9 @@ void passer_terms(EvalTerms& t, const PawnEntry* pe, int c) {
         if (std::abs(file_of(ko) - file_of(s)) <= 1 && (rank_of(ko) - rank_of(s)) * dir >= 0)
             v -= base / 4;
 
-        int x = s - dir;
-        while (BoardSq[x] == EMPTY) x -= dir;
-        if (BoardSq[x] == ownRook) v += base / 4;
-        else if (BoardSq[x] == foeRook) v -= base / 4;
+        const int behind = first_behind(c, s, t.Occupied);
+        if (behind == ownRook) v += base / 4;
+        else if (behind == foeRook) v -= base / 4;
 
         if (t.QueenCount[o] == 0 && t.RookCount[o] == 0 && t.BishopCount[o] == 0 &&
             t.KnightCount[o] == 1)
@@ -429,6 +438,7 @@ template <bool HasPopcnt>
 [[gnu::always_inline]] inline void piece_loop(EvalTerms& t, const PawnEntry* pe) {
     const BoardMasks board = board_masks();
     const uint64_t occ = board.occupied;
+    t.Occupied = occ;
     // The attacks of each colour on the other king are gathered on the way when
     // the second pass will want that king's danger; whether a square next to
     // the king is guarded is known only once both colours are done.
