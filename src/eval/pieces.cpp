@@ -163,6 +163,24 @@ int danger_score(int a, int k, int count, int types, int near, int loose, int sh
     return -((npmA * capped(DangerScale, i)) / 4096);
 }
 
+// Rook and queen mobility of both phases in one word, the middle game in the
+// high half and the endgame in the low one, so that a piece costs one load
+// and one add; a colour's sums stay far inside 16 bits each.
+constexpr int32_t pack_phases(int mg, int eg) { return int32_t(uint32_t(mg) << 16) + eg; }
+constexpr int unpack_eg(int32_t packed) { return int16_t(uint16_t(uint32_t(packed))); }
+constexpr int unpack_mg(int32_t packed) { return (packed - unpack_eg(packed)) >> 16; }
+
+template <size_t N>
+constexpr std::array<int32_t, N> packed_mobility(const std::array<int, N>& mg, const std::array<int, N>& eg) {
+    std::array<int32_t, N> t{};
+    for (size_t i = 0; i < N; i++) t[i] = pack_phases(mg[i], eg[i]);
+    return t;
+}
+constexpr auto RookMobilityBoth = packed_mobility(RookMobilityMg, RookMobilityEg);
+constexpr auto QueenMobilityBoth = packed_mobility(QueenMobilityMg, QueenMobilityEg);
+static_assert(unpack_mg(3 * RookMobilityBoth[0] + RookMobilityBoth[15]) == 3 * RookMobilityMg[0] + RookMobilityMg[15]);
+static_assert(unpack_eg(3 * RookMobilityBoth[0] + RookMobilityBoth[15]) == 3 * RookMobilityEg[0] + RookMobilityEg[15]);
+
 [[gnu::always_inline]] inline void knight_terms(EvalTerms& t, int c, int s, int n) {
     const int own = piece_code(c, PAWN);
     t.KnightCount[c]++;
@@ -230,10 +248,9 @@ int danger_score(int a, int k, int count, int types, int near, int loose, int sh
     if (file_of(s) == 0 || file_of(s) == 7) bishop_rim_terms(t, c, s);
 }
 
-[[gnu::always_inline]] inline void rook_terms(EvalTerms& t, int c, int s, int halfOpen, int n) {
+[[gnu::always_inline]] inline void rook_terms(EvalTerms& t, int c, int s, int halfOpen, int n, int32_t& heavyMobility) {
     t.RookCount[c]++;
-    t.MobMg[c] += RookMobilityMg[n];
-    t.MobEg[c] += RookMobilityEg[n];
+    heavyMobility += RookMobilityBoth[n];
     const bool openFile = halfOpen & FileBit[file_of(s)];
     if (n <= 3 && !openFile) t.BadPieces[c]++;
     if (RelativeRank[c][s] >= 6) t.SeventhCount[c] += 2;
@@ -270,11 +287,10 @@ int danger_score(int a, int k, int count, int types, int near, int loose, int sh
     t.PosBoth[c] -= (CastleLost & bothLost) == bothLost ? penalty : penalty / 2;
 }
 
-[[gnu::always_inline]] inline void queen_terms(EvalTerms& t, int c, int s, int n) {
+[[gnu::always_inline]] inline void queen_terms(EvalTerms& t, int c, int s, int n, int32_t& heavyMobility) {
     t.QueenCount[c]++;
     if (RelativeRank[c][s] >= 6) t.SeventhCount[c]++;
-    t.MobMg[c] += QueenMobilityMg[n];
-    t.MobEg[c] += QueenMobilityEg[n];
+    heavyMobility += QueenMobilityBoth[n];
 }
 
 // What stands first behind square s on its file as colour c sees it (towards
@@ -453,6 +469,7 @@ template <bool HasPopcnt>
         DangerTally& on = tally[o];
         const int halfOpen = pe->halfOpenFiles[c];
         uint64_t covered = pawn_guards(c, board.pawns[c]);
+        int32_t heavyMobility = 0;  // see pack_phases
 
         for (int s = Pieces[list_head(piece_code(c, KNIGHT))].next; s < 120; s = Pieces[s].next) {
             const uint64_t attacks = KnightAttacks[square64(s)];
@@ -468,16 +485,18 @@ template <bool HasPopcnt>
         }
         for (int s = Pieces[list_head(piece_code(c, ROOK))].next; s < 120; s = Pieces[s].next) {
             const uint64_t attacks = rook_attacks(s, occ);
-            rook_terms(t, c, s, halfOpen, mobility(c, attacks, board));
+            rook_terms(t, c, s, halfOpen, mobility(c, attacks, board), heavyMobility);
             covered |= attacks;
             if (gather) on.take_heavy(attacks, s, 8, halfOpen);
         }
         for (int s = Pieces[list_head(piece_code(c, QUEEN))].next; s < 120; s = Pieces[s].next) {
             const uint64_t attacks = queen_attacks(s, occ);
-            queen_terms(t, c, s, mobility(c, attacks, board));
+            queen_terms(t, c, s, mobility(c, attacks, board), heavyMobility);
             covered |= attacks;
             if (gather) on.take_heavy(attacks, s, 16, halfOpen);
         }
+        t.MobMg[c] += unpack_mg(heavyMobility);
+        t.MobEg[c] += unpack_eg(heavyMobility);
         if (gather) on.take_pawns(c, board.pawns[c]);
         gathered[o] = gather;
         guarded[c] = covered;
