@@ -516,7 +516,9 @@ template <bool HasPopcnt>
 }
 
 [[gnu::target("popcnt")]] void piece_loop_popcnt(EvalTerms& t, const PawnEntry* pe) { piece_loop<true>(t, pe); }
-void piece_loop_plain(EvalTerms& t, const PawnEntry* pe) { piece_loop<false>(t, pe); }
+// Kept out of evaluate, where it would sit amid the hot code, unused on any
+// processor of the last fifteen years.
+[[gnu::noinline]] void piece_loop_plain(EvalTerms& t, const PawnEntry* pe) { piece_loop<false>(t, pe); }
 
 }  // namespace
 
