@@ -152,14 +152,13 @@ struct DangerTally {
 // The squares the pawns of colour c attack.
 inline uint64_t pawn_guards(int c, uint64_t pawns) { return pawn_takes_west(c, pawns) | pawn_takes_east(c, pawns); }
 
-// King danger from the gathered attacks; a is the attacking colour.
-int danger_score(int a, int k, int count, int types, int near, int loose, int shelter) {
+// King danger from the gathered attacks; a is the attacking colour, npmA its
+// non-pawn material.
+int danger_score(int a, int npmA, int k, int count, int types, int near, int loose, int shelter) {
     const int c = a ^ 1;
     int i = KingSquareDanger[c][k] + 2 * AttackerDanger[types][count < 7 ? count : 7] + 3 * near + 3 * loose -
             shelter / 2;
     if (i < 0) i = 0;
-    const PlyRecord& rec = PlyStack[Ply];
-    const int npmA = rec.material[a] - 256 * rec.pawnCount[a];
     return -((npmA * capped(DangerScale, i)) / 4096);
 }
 
@@ -561,8 +560,8 @@ void eval_second_pass(EvalTerms& t, const PawnEntry* pe) {
 
         if (t.phase > 6832) {
             // The piece loop gathered the attacks on this king (when o has a queen).
-            if (Pieces[list_head(piece_code(o, QUEEN))].next < 120)
-                t.KingSafety[c] = danger_score(o, kc, t.KingAttackCount[c], t.KingAttackKinds[c],
+            if (t.QueenCount[o] > 0)
+                t.KingSafety[c] = danger_score(o, t.npm[o], kc, t.KingAttackCount[c], t.KingAttackKinds[c],
                                                t.KingAttackNear[c], t.KingAttackLoose[c], t.Shelter[c]);
             if (file_of(kc) >= 5 && file_of(ko) <= 3) t.Storm[c] = pe->queensideStorm[c];
             else if (file_of(kc) <= 3 && file_of(ko) >= 5) t.Storm[c] = pe->kingsideStorm[c];
@@ -605,7 +604,9 @@ int king_danger(int c, int shelter, int foeHalfOpen) {
 
     int near, loose;
     danger.count_hits(guarded, near, loose);
-    return danger_score(a, danger.k, danger.count, danger.types, near, loose, shelter);
+    const PlyRecord& rec = PlyStack[Ply];
+    const int npmA = rec.material[a] - 256 * rec.pawnCount[a];
+    return danger_score(a, npmA, danger.k, danger.count, danger.types, near, loose, shelter);
 }
 
 }  // namespace vornaxel
