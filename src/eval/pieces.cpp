@@ -64,6 +64,18 @@ inline int shelter_at(int c, int k) {
 
 inline bool holds(int s, int code) { return BoardSq[s] == code; }
 
+// RelativeRank and FileBit as arithmetic, for the piece loop: a rank seen
+// from Black is the rank's three bits flipped.
+constexpr int relative_rank(int c, int s) { return rank_of(s) ^ (7 * c); }
+constexpr bool file_in(int files, int s) { return (files >> file_of(s)) & 1; }
+static_assert([] {
+    for (int c = 0; c < 2; c++)
+        for (int s = 0; s < 120; s++)
+            if (on_board(s) && (relative_rank(c, s) != RelativeRank[c][s] || !file_in(FileBit[file_of(s)], s)))
+                return false;
+    return true;
+}());
+
 // The king zone as bit sets per colour and king square: the neighbours and
 // the three squares two ranks ahead, as KingZone has them.
 constexpr auto ZoneBoards = [] {
@@ -126,7 +138,7 @@ struct DangerTally {
     // foeHalfOpen holds the attacker's half-open files.
     void take_heavy(uint64_t attacks, int p, int kind, int foeHalfOpen) {
         const bool hit = take(attacks);
-        if (hit || ((foeHalfOpen & FileBit[file_of(p)]) && std::abs(file_of(p) - file_of(k)) <= 1))
+        if (hit || (file_in(foeHalfOpen, p) && std::abs(file_of(p) - file_of(k)) <= 1))
             count++, types |= kind;
     }
     void take_minor(uint64_t attacks, int kind) {
@@ -183,7 +195,7 @@ static_assert(unpack_eg(3 * RookMobilityBoth[0] + RookMobilityBoth[15]) == 3 * R
 [[gnu::always_inline]] inline void knight_terms(EvalTerms& t, int c, int s, int n) {
     const int own = piece_code(c, PAWN);
     t.KnightCount[c]++;
-    if (RelativeRank[c][s] == 0) t.DevPoints[c] += 2;
+    if (relative_rank(c, s) == 0) t.DevPoints[c] += 2;
     // A knight in front of its own d- or e-pawn blocks the centre.
     if ((c == WHITE ? (s == SQ_D3 || s == SQ_E3) : (s == SQ_D6 || s == SQ_E6)) &&
         holds(s - PawnPush[c], own))
@@ -239,7 +251,7 @@ static_assert(unpack_eg(3 * RookMobilityBoth[0] + RookMobilityBoth[15]) == 3 * R
     t.MobMg[c] += BishopMobility[n];
     t.MobEg[c] += BishopMobility[n];
     if (n <= 2) t.BadPieces[c]++;
-    if (RelativeRank[c][s] == 0) t.DevPoints[c] += n <= 2 ? 2 : 1;
+    if (relative_rank(c, s) == 0) t.DevPoints[c] += n <= 2 ? 2 : 1;
     if ((c == WHITE ? (s == SQ_D3 || s == SQ_E3) : (s == SQ_D6 || s == SQ_E6)) &&
         holds(s - PawnPush[c], own))
         t.PosMg[c] -= 45;
@@ -250,9 +262,9 @@ static_assert(unpack_eg(3 * RookMobilityBoth[0] + RookMobilityBoth[15]) == 3 * R
 [[gnu::always_inline]] inline void rook_terms(EvalTerms& t, int c, int s, int halfOpen, int n, int32_t& heavyMobility) {
     t.RookCount[c]++;
     heavyMobility += RookMobilityBoth[n];
-    const bool openFile = halfOpen & FileBit[file_of(s)];
+    const bool openFile = file_in(halfOpen, s);
     if (n <= 3 && !openFile) t.BadPieces[c]++;
-    if (RelativeRank[c][s] >= 6) t.SeventhCount[c] += 2;
+    if (relative_rank(c, s) >= 6) t.SeventhCount[c] += 2;
     if (openFile) {
         t.PosBoth[c] += 30;
         return;
@@ -288,7 +300,7 @@ static_assert(unpack_eg(3 * RookMobilityBoth[0] + RookMobilityBoth[15]) == 3 * R
 
 [[gnu::always_inline]] inline void queen_terms(EvalTerms& t, int c, int s, int n, int32_t& heavyMobility) {
     t.QueenCount[c]++;
-    if (RelativeRank[c][s] >= 6) t.SeventhCount[c]++;
+    if (relative_rank(c, s) >= 6) t.SeventhCount[c]++;
     heavyMobility += QueenMobilityBoth[n];
 }
 
