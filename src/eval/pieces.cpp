@@ -116,16 +116,21 @@ inline int square_count(uint64_t b) {
 // each one hits. Those hits are added up at the end, in all (near) and where
 // no piece of c but its king guards the square (loose).
 struct DangerTally {
-    int k;
-    uint64_t zone;
-    uint64_t neighbours;
+    int k = 0;
+    uint64_t zone = 0;
+    uint64_t neighbours = 0;
     int count = 0;
     int types = 0;
     uint64_t hits[24];  // per attacker with any: 15 pieces, and the pawns twice
     int hitSets = 0;
 
-    explicit DangerTally(int c)
-        : k(king_square(c)), zone(ZoneBoards[c][square64(k)]), neighbours(KingAttacks[square64(k)]) {}
+    DangerTally() = default;
+    explicit DangerTally(int c) { aim_at(c); }
+    void aim_at(int c) {
+        k = king_square(c);
+        zone = ZoneBoards[c][square64(k)];
+        neighbours = KingAttacks[square64(k)];
+    }
 
     // Takes the squares one attacker reaches; true when they meet the zone.
     bool take(uint64_t attacks) {
@@ -470,7 +475,7 @@ template <bool HasPopcnt>
     // the second pass will want that king's danger; whether a square next to
     // the king is guarded is known only once both colours are done.
     const bool danger = t.phase > 6832;
-    DangerTally tally[2] = {DangerTally(WHITE), DangerTally(BLACK)};
+    DangerTally tally[2];  // aimed at a king only when gathering
     bool gathered[2] = {false, false};
     uint64_t guarded[2];  // squares a piece of the colour, its king aside, attacks
 
@@ -478,6 +483,7 @@ template <bool HasPopcnt>
         const int o = c ^ 1;
         const bool gather = danger && Pieces[list_head(piece_code(c, QUEEN))].next < 120;
         DangerTally& on = tally[o];
+        if (gather) on.aim_at(o);
         const int halfOpen = pe->halfOpenFiles[c];
         uint64_t covered = pawn_guards(c, board.pawns[c]);
         int32_t heavyMobility = 0;  // see pack_phases
