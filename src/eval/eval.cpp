@@ -67,10 +67,6 @@ inline void store(EvalCacheEntry* entry, int score) {
 int evaluate() {
     PlyRecord& rec = PlyStack[Ply];
 
-    // The pawn entry starts loading now, so that on a cache miss its load
-    // overlaps the one of the cache entry instead of following it.
-    if (PawnTable) __builtin_prefetch(&PawnTable[PawnKey & (PawnTableSize - 1)]);
-
     // The cache is probed before anything else: a hit costs one entry.
     EvalCacheEntry* entry = nullptr;
     if (UseEvalCache && EvalCacheSize) {
