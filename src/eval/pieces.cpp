@@ -64,6 +64,18 @@ inline int shelter_at(int c, int k) {
 
 inline bool holds(int s, int code) { return BoardSq[s] == code; }
 
+// RelativeRank and FileBit as arithmetic, for the piece loop: a rank seen
+// from Black is the rank's three bits flipped.
+constexpr int relative_rank(int c, int s) { return rank_of(s) ^ (7 * c); }
+constexpr bool file_in(int files, int s) { return (files >> file_of(s)) & 1; }
+static_assert([] {
+    for (int c = 0; c < 2; c++)
+        for (int s = 0; s < 120; s++)
+            if (on_board(s) && (relative_rank(c, s) != RelativeRank[c][s] || !file_in(FileBit[file_of(s)], s)))
+                return false;
+    return true;
+}());
+
 // The king zone as bit sets per colour and king square: the neighbours and
 // the three squares two ranks ahead, as KingZone has them.
 constexpr auto ZoneBoards = [] {
@@ -104,16 +116,21 @@ inline int square_count(uint64_t b) {
 // each one hits. Those hits are added up at the end, in all (near) and where
 // no piece of c but its king guards the square (loose).
 struct DangerTally {
-    int k;
-    uint64_t zone;
-    uint64_t neighbours;
+    int k = 0;
+    uint64_t zone = 0;
+    uint64_t neighbours = 0;
     int count = 0;
     int types = 0;
     uint64_t hits[24];  // per attacker with any: 15 pieces, and the pawns twice
     int hitSets = 0;
 
-    explicit DangerTally(int c)
-        : k(king_square(c)), zone(ZoneBoards[c][square64(k)]), neighbours(KingAttacks[square64(k)]) {}
+    DangerTally() = default;
+    explicit DangerTally(int c) { aim_at(c); }
+    void aim_at(int c) {
+        k = king_square(c);
+        zone = ZoneBoards[c][square64(k)];
+        neighbours = KingAttacks[square64(k)];
+    }
 
     // Takes the squares one attacker reaches; true when they meet the zone.
     bool take(uint64_t attacks) {
@@ -126,7 +143,7 @@ struct DangerTally {
     // foeHalfOpen holds the attacker's half-open files.
     void take_heavy(uint64_t attacks, int p, int kind, int foeHalfOpen) {
         const bool hit = take(attacks);
-        if (hit || ((foeHalfOpen & FileBit[file_of(p)]) && std::abs(file_of(p) - file_of(k)) <= 1))
+        if (hit || (file_in(foeHalfOpen, p) && std::abs(file_of(p) - file_of(k)) <= 1))
             count++, types |= kind;
     }
     void take_minor(uint64_t attacks, int kind) {
@@ -152,21 +169,38 @@ struct DangerTally {
 // The squares the pawns of colour c attack.
 inline uint64_t pawn_guards(int c, uint64_t pawns) { return pawn_takes_west(c, pawns) | pawn_takes_east(c, pawns); }
 
-// King danger from the gathered attacks; a is the attacking colour.
-int danger_score(int a, int k, int count, int types, int near, int loose, int shelter) {
+// King danger from the gathered attacks; a is the attacking colour, npmA its
+// non-pawn material.
+int danger_score(int a, int npmA, int k, int count, int types, int near, int loose, int shelter) {
     const int c = a ^ 1;
     int i = KingSquareDanger[c][k] + 2 * AttackerDanger[types][count < 7 ? count : 7] + 3 * near + 3 * loose -
             shelter / 2;
     if (i < 0) i = 0;
-    const PlyRecord& rec = PlyStack[Ply];
-    const int npmA = rec.material[a] - 256 * rec.pawnCount[a];
     return -((npmA * capped(DangerScale, i)) / 4096);
 }
+
+// Rook and queen mobility of both phases in one word, the middle game in the
+// high half and the endgame in the low one, so that a piece costs one load
+// and one add; a colour's sums stay far inside 16 bits each.
+constexpr int32_t pack_phases(int mg, int eg) { return int32_t(uint32_t(mg) << 16) + eg; }
+constexpr int unpack_eg(int32_t packed) { return int16_t(uint16_t(uint32_t(packed))); }
+constexpr int unpack_mg(int32_t packed) { return (packed - unpack_eg(packed)) >> 16; }
+
+template <size_t N>
+constexpr std::array<int32_t, N> packed_mobility(const std::array<int, N>& mg, const std::array<int, N>& eg) {
+    std::array<int32_t, N> t{};
+    for (size_t i = 0; i < N; i++) t[i] = pack_phases(mg[i], eg[i]);
+    return t;
+}
+constexpr auto RookMobilityBoth = packed_mobility(RookMobilityMg, RookMobilityEg);
+constexpr auto QueenMobilityBoth = packed_mobility(QueenMobilityMg, QueenMobilityEg);
+static_assert(unpack_mg(3 * RookMobilityBoth[0] + RookMobilityBoth[15]) == 3 * RookMobilityMg[0] + RookMobilityMg[15]);
+static_assert(unpack_eg(3 * RookMobilityBoth[0] + RookMobilityBoth[15]) == 3 * RookMobilityEg[0] + RookMobilityEg[15]);
 
 [[gnu::always_inline]] inline void knight_terms(EvalTerms& t, int c, int s, int n) {
     const int own = piece_code(c, PAWN);
     t.KnightCount[c]++;
-    if (RelativeRank[c][s] == 0) t.DevPoints[c] += 2;
+    if (relative_rank(c, s) == 0) t.DevPoints[c] += 2;
     // A knight in front of its own d- or e-pawn blocks the centre.
     if ((c == WHITE ? (s == SQ_D3 || s == SQ_E3) : (s == SQ_D6 || s == SQ_E6)) &&
         holds(s - PawnPush[c], own))
@@ -222,7 +256,7 @@ int danger_score(int a, int k, int count, int types, int near, int loose, int sh
     t.MobMg[c] += BishopMobility[n];
     t.MobEg[c] += BishopMobility[n];
     if (n <= 2) t.BadPieces[c]++;
-    if (RelativeRank[c][s] == 0) t.DevPoints[c] += n <= 2 ? 2 : 1;
+    if (relative_rank(c, s) == 0) t.DevPoints[c] += n <= 2 ? 2 : 1;
     if ((c == WHITE ? (s == SQ_D3 || s == SQ_E3) : (s == SQ_D6 || s == SQ_E6)) &&
         holds(s - PawnPush[c], own))
         t.PosMg[c] -= 45;
@@ -230,13 +264,12 @@ int danger_score(int a, int k, int count, int types, int near, int loose, int sh
     if (file_of(s) == 0 || file_of(s) == 7) bishop_rim_terms(t, c, s);
 }
 
-[[gnu::always_inline]] inline void rook_terms(EvalTerms& t, int c, int s, int halfOpen, int n) {
+[[gnu::always_inline]] inline void rook_terms(EvalTerms& t, int c, int s, int halfOpen, int n, int32_t& heavyMobility) {
     t.RookCount[c]++;
-    t.MobMg[c] += RookMobilityMg[n];
-    t.MobEg[c] += RookMobilityEg[n];
-    const bool openFile = halfOpen & FileBit[file_of(s)];
+    heavyMobility += RookMobilityBoth[n];
+    const bool openFile = file_in(halfOpen, s);
     if (n <= 3 && !openFile) t.BadPieces[c]++;
-    if (RelativeRank[c][s] >= 6) t.SeventhCount[c] += 2;
+    if (relative_rank(c, s) >= 6) t.SeventhCount[c] += 2;
     if (openFile) {
         t.PosBoth[c] += 30;
         return;
@@ -270,24 +303,33 @@ int danger_score(int a, int k, int count, int types, int near, int loose, int sh
     t.PosBoth[c] -= (CastleLost & bothLost) == bothLost ? penalty : penalty / 2;
 }
 
-[[gnu::always_inline]] inline void queen_terms(EvalTerms& t, int c, int s, int n) {
+[[gnu::always_inline]] inline void queen_terms(EvalTerms& t, int c, int s, int n, int32_t& heavyMobility) {
     t.QueenCount[c]++;
-    if (RelativeRank[c][s] >= 6) t.SeventhCount[c]++;
-    t.MobMg[c] += QueenMobilityMg[n];
-    t.MobEg[c] += QueenMobilityEg[n];
+    if (relative_rank(c, s) >= 6) t.SeventhCount[c]++;
+    heavyMobility += QueenMobilityBoth[n];
+}
+
+// What stands first behind square s on its file as colour c sees it (towards
+// c's own back rank): a piece code, or OUTSIDE when nothing does. One look at
+// the occupied squares in place of a walk of varying length.
+inline int first_behind(int c, int s, uint64_t occ) {
+    const int bit = square64(s);
+    const uint64_t file = FILE_A_SQUARES << (bit & 7);
+    const uint64_t below = (uint64_t(1) << bit) - 1;
+    const uint64_t behind = occ & file & (c == WHITE ? below : ~below << 1);
+    if (!behind) return OUTSIDE;
+    return BoardSq[square88(c == WHITE ? highest_bit(behind) : lowest_bit(behind))];
 }
 
 void outpost_terms(EvalTerms& t, const PawnEntry* pe, int c) {
-    const int o = c ^ 1, dir = PawnPush[c];
+    const int o = c ^ 1;
     for (int i = 0; i < 8 && pe->outposts[c][i] != 0; i++) {
         const int s = pe->outposts[c][i];
         const int code = BoardSq[s];
         if (code != piece_code(c, KNIGHT) && code != piece_code(c, BISHOP)) continue;
         int v = OutpostBonus[c][s];
         if (code == piece_code(c, KNIGHT)) v *= 2;
-        int x = s - dir;
-        while (BoardSq[x] == EMPTY) x -= dir;
-        if (BoardSq[x] == piece_code(c, ROOK)) v += v / 4;
+        if (first_behind(c, s, t.Occupied) == piece_code(c, ROOK)) v += v / 4;
         // Worth more when no enemy minor piece can ever challenge the square.
         if (t.KnightCount[o] == 0 && !(SquareColour[s] & t.BishopColours[o]))
             v *= t.BishopCount[o] > 0 ? 3 : 2;
@@ -331,10 +373,9 @@ void passer_terms(EvalTerms& t, const PawnEntry* pe, int c) {
         if (std::abs(file_of(ko) - file_of(s)) <= 1 && (rank_of(ko) - rank_of(s)) * dir >= 0)
             v -= base / 4;
 
-        int x = s - dir;
-        while (BoardSq[x] == EMPTY) x -= dir;
-        if (BoardSq[x] == ownRook) v += base / 4;
-        else if (BoardSq[x] == foeRook) v -= base / 4;
+        const int behind = first_behind(c, s, t.Occupied);
+        if (behind == ownRook) v += base / 4;
+        else if (behind == foeRook) v -= base / 4;
 
         if (t.QueenCount[o] == 0 && t.RookCount[o] == 0 && t.BishopCount[o] == 0 &&
             t.KnightCount[o] == 1)
@@ -429,11 +470,12 @@ template <bool HasPopcnt>
 [[gnu::always_inline]] inline void piece_loop(EvalTerms& t, const PawnEntry* pe) {
     const BoardMasks board = board_masks();
     const uint64_t occ = board.occupied;
+    t.Occupied = occ;
     // The attacks of each colour on the other king are gathered on the way when
     // the second pass will want that king's danger; whether a square next to
     // the king is guarded is known only once both colours are done.
     const bool danger = t.phase > 6832;
-    DangerTally tally[2] = {DangerTally(WHITE), DangerTally(BLACK)};
+    DangerTally tally[2];  // aimed at a king only when gathering
     bool gathered[2] = {false, false};
     uint64_t guarded[2];  // squares a piece of the colour, its king aside, attacks
 
@@ -441,8 +483,10 @@ template <bool HasPopcnt>
         const int o = c ^ 1;
         const bool gather = danger && Pieces[list_head(piece_code(c, QUEEN))].next < 120;
         DangerTally& on = tally[o];
+        if (gather) on.aim_at(o);
         const int halfOpen = pe->halfOpenFiles[c];
         uint64_t covered = pawn_guards(c, board.pawns[c]);
+        int32_t heavyMobility = 0;  // see pack_phases
 
         for (int s = Pieces[list_head(piece_code(c, KNIGHT))].next; s < 120; s = Pieces[s].next) {
             const uint64_t attacks = KnightAttacks[square64(s)];
@@ -458,16 +502,18 @@ template <bool HasPopcnt>
         }
         for (int s = Pieces[list_head(piece_code(c, ROOK))].next; s < 120; s = Pieces[s].next) {
             const uint64_t attacks = rook_attacks(s, occ);
-            rook_terms(t, c, s, halfOpen, mobility(c, attacks, board));
+            rook_terms(t, c, s, halfOpen, mobility(c, attacks, board), heavyMobility);
             covered |= attacks;
             if (gather) on.take_heavy(attacks, s, 8, halfOpen);
         }
         for (int s = Pieces[list_head(piece_code(c, QUEEN))].next; s < 120; s = Pieces[s].next) {
             const uint64_t attacks = queen_attacks(s, occ);
-            queen_terms(t, c, s, mobility(c, attacks, board));
+            queen_terms(t, c, s, mobility(c, attacks, board), heavyMobility);
             covered |= attacks;
             if (gather) on.take_heavy(attacks, s, 16, halfOpen);
         }
+        t.MobMg[c] += unpack_mg(heavyMobility);
+        t.MobEg[c] += unpack_eg(heavyMobility);
         if (gather) on.take_pawns(c, board.pawns[c]);
         gathered[o] = gather;
         guarded[c] = covered;
@@ -487,7 +533,9 @@ template <bool HasPopcnt>
 }
 
 [[gnu::target("popcnt")]] void piece_loop_popcnt(EvalTerms& t, const PawnEntry* pe) { piece_loop<true>(t, pe); }
-void piece_loop_plain(EvalTerms& t, const PawnEntry* pe) { piece_loop<false>(t, pe); }
+// Kept out of evaluate, where it would sit amid the hot code, unused on any
+// processor of the last fifteen years.
+[[gnu::noinline]] void piece_loop_plain(EvalTerms& t, const PawnEntry* pe) { piece_loop<false>(t, pe); }
 
 }  // namespace
 
@@ -530,8 +578,8 @@ void eval_second_pass(EvalTerms& t, const PawnEntry* pe) {
 
         if (t.phase > 6832) {
             // The piece loop gathered the attacks on this king (when o has a queen).
-            if (Pieces[list_head(piece_code(o, QUEEN))].next < 120)
-                t.KingSafety[c] = danger_score(o, kc, t.KingAttackCount[c], t.KingAttackKinds[c],
+            if (t.QueenCount[o] > 0)
+                t.KingSafety[c] = danger_score(o, t.npm[o], kc, t.KingAttackCount[c], t.KingAttackKinds[c],
                                                t.KingAttackNear[c], t.KingAttackLoose[c], t.Shelter[c]);
             if (file_of(kc) >= 5 && file_of(ko) <= 3) t.Storm[c] = pe->queensideStorm[c];
             else if (file_of(kc) <= 3 && file_of(ko) >= 5) t.Storm[c] = pe->kingsideStorm[c];
@@ -574,7 +622,9 @@ int king_danger(int c, int shelter, int foeHalfOpen) {
 
     int near, loose;
     danger.count_hits(guarded, near, loose);
-    return danger_score(a, danger.k, danger.count, danger.types, near, loose, shelter);
+    const PlyRecord& rec = PlyStack[Ply];
+    const int npmA = rec.material[a] - 256 * rec.pawnCount[a];
+    return danger_score(a, npmA, danger.k, danger.count, danger.types, near, loose, shelter);
 }
 
 }  // namespace vornaxel

@@ -1,6 +1,8 @@
 // Piece terms of the evaluation: shelter, mobility, piece placement, king danger,
 // storms, space, outposts and the dynamic passed-pawn score.
 #pragma once
+#include <cstdint>
+
 #include "eval/pawns.h"
 
 namespace vornaxel {
@@ -34,6 +36,7 @@ struct EvalTerms {
     int BadPieces[2];
     int DevPoints[2];
     int SeventhCount[2];
+    uint64_t Occupied;  // the occupied squares as a bit set (see board/bitboard.h)
     // Attacks on the king of each colour, gathered by the piece loop when the
     // second pass needs its king danger (see king_danger for their meaning).
     int KingAttackCount[2];
