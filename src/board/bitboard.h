@@ -87,6 +87,56 @@ inline BoardMasks board_masks() {
     return m;
 }
 
+// Where the pieces of each kind stand, both colours together: what the leaf
+// counter of perft needs to test squares for attacks without walking lists.
+struct PieceMasks {
+    uint64_t occupied;
+    uint64_t colour[2];
+    uint64_t pawns;
+    uint64_t knights;
+    uint64_t diagonal;  // bishops and queens
+    uint64_t straight;  // rooks and queens
+};
+
+inline PieceMasks piece_masks() {
+    PieceMasks m{};
+#ifdef __SSE2__
+    const __m128i empty = _mm_set1_epi8(char(EMPTY));
+    const __m128i typeBits = _mm_set1_epi8(7);
+    const __m128i blackBit = _mm_set1_epi8(8);
+    auto mask_of = [](__m128i bytes) { return uint64_t(unsigned(_mm_movemask_epi8(bytes))); };
+    auto type_is = [](__m128i types, int type) { return _mm_cmpeq_epi8(types, _mm_set1_epi8(char(type))); };
+    for (int r = 0; r < 8; r += 2) {
+        const __m128i ranks = rank_pair(r);
+        // EMPTY has no type bits, so an empty square reads as no piece at all.
+        const __m128i types = _mm_and_si128(ranks, typeBits);
+        const __m128i queens = type_is(types, QUEEN);
+        const int shift = 8 * r;
+        m.occupied |= (~mask_of(_mm_cmpeq_epi8(ranks, empty)) & 0xffff) << shift;
+        m.colour[BLACK] |= mask_of(_mm_cmpeq_epi8(_mm_and_si128(ranks, blackBit), blackBit)) << shift;
+        m.pawns |= mask_of(type_is(types, PAWN)) << shift;
+        m.knights |= mask_of(type_is(types, KNIGHT)) << shift;
+        m.diagonal |= mask_of(_mm_or_si128(type_is(types, BISHOP), queens)) << shift;
+        m.straight |= mask_of(_mm_or_si128(type_is(types, ROOK), queens)) << shift;
+    }
+    m.colour[WHITE] = m.occupied & ~m.colour[BLACK];
+#else
+    for (int bit = 0; bit < 64; bit++) {
+        const int code = BoardSq[square88(bit)];
+        if (code == EMPTY) continue;
+        const uint64_t b = uint64_t(1) << bit;
+        const int type = type_of(code);
+        m.occupied |= b;
+        m.colour[colour_of(code)] |= b;
+        if (type == PAWN) m.pawns |= b;
+        if (type == KNIGHT) m.knights |= b;
+        if (type == BISHOP || type == QUEEN) m.diagonal |= b;
+        if (type == ROOK || type == QUEEN) m.straight |= b;
+    }
+#endif
+    return m;
+}
+
 // How many squares a set holds. Hot callers are compiled a second time for
 // processors with a population count instruction (see eval_pieces); elsewhere
 // the compiler's own routine serves.
@@ -218,17 +268,19 @@ inline uint64_t rank_attacks(uint64_t occ, int bit) {
     return uint64_t(RankAttacks[bit & 7][(occ >> (rank + 1)) & 63]) << rank;
 }
 
-// For a slider on 0x88 square s: every square it attacks, the first occupied
-// one of each direction included.
-inline uint64_t bishop_attacks(int s, uint64_t occ) {
-    const int bit = square64(s);
+// For a slider on square bit `bit`: every square it attacks, the first
+// occupied one of each direction included.
+inline uint64_t bishop_attacks_bit(int bit, uint64_t occ) {
     return line_attacks(occ, Lines[bit].diagonal, bit) | line_attacks(occ, Lines[bit].antidiagonal, bit);
 }
 
-inline uint64_t rook_attacks(int s, uint64_t occ) {
-    const int bit = square64(s);
+inline uint64_t rook_attacks_bit(int bit, uint64_t occ) {
     return line_attacks(occ, Lines[bit].file, bit) | rank_attacks(occ, bit);
 }
+
+// The same for a slider on 0x88 square s.
+inline uint64_t bishop_attacks(int s, uint64_t occ) { return bishop_attacks_bit(square64(s), occ); }
+inline uint64_t rook_attacks(int s, uint64_t occ) { return rook_attacks_bit(square64(s), occ); }
 
 inline uint64_t queen_attacks(int s, uint64_t occ) { return bishop_attacks(s, occ) | rook_attacks(s, occ); }
 
