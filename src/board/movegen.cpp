@@ -455,6 +455,26 @@ static_assert(sizeof(PerftEntry) == 16);
 PerftEntry* PerftTable = nullptr;
 size_t PerftMask = 0;
 
+// The files from a to b, either way round, as bits of the first rank.
+constexpr uint64_t file_span(int a, int b) {
+    return a < b ? (uint64_t(2) << b) - (uint64_t(1) << a) : (uint64_t(2) << a) - (uint64_t(1) << b);
+}
+
+// Whether some castling right of `side` has the paths of its king and rook
+// clear of other pieces: a quick test before add_castling looks at attacks.
+template <int side>
+inline bool castling_path_open(uint64_t occ) {
+    const int rights = (CastleLost >> (2 * side)) & 3;
+    if (rights == 3) return false;
+    const uint64_t rank = side == WHITE ? occ & 0xff : occ >> 56;
+    const uint64_t movers = (uint64_t(1) << CastleKingFile) | (uint64_t(1) << KingRookFile) |
+                            (uint64_t(1) << QueenRookFile);
+    const uint64_t others = rank & ~movers;
+    const bool kingSide = !(rights & 1) && !(others & (file_span(CastleKingFile, 6) | file_span(KingRookFile, 5)));
+    const bool queenSide = !(rights & 2) && !(others & (file_span(CastleKingFile, 2) | file_span(QueenRookFile, 3)));
+    return kingSide || queenSide;
+}
+
 // The board as bit sets, read for one leaf count.
 template <int side>
 struct LeafBoard {
@@ -580,9 +600,12 @@ template <int side>
     MoveEntry* last = first;
     add_en_passant(last);
     for (MoveEntry* m = first; m != last; m++) n += uint64_t(is_legal(m->move));
-    last = first;
-    add_castling(last, [&board](int s) { return board.attacked(square64(s)); });
-    return n + uint64_t(last - first);
+    if (castling_path_open<side>(occ)) {
+        last = first;
+        add_castling(last, [&board](int s) { return board.attacked(square64(s)); });
+        n += uint64_t(last - first);
+    }
+    return n;
 }
 
 [[gnu::target("popcnt")]] uint64_t count_legal_moves_popcnt() {
