@@ -461,17 +461,17 @@ constexpr uint64_t file_span(int a, int b) {
 }
 
 // Whether some castling right of `side` has the paths of its king and rook
-// clear of other pieces: a quick test before add_castling looks at attacks.
+// clear of other pieces, leaving the king's own rooks aside.
 template <int side>
 inline bool castling_path_open(uint64_t occ) {
-    const int rights = (CastleLost >> (2 * side)) & 3;
-    if (rights == 3) return false;
+    const int lost = (CastleLost >> (2 * side)) & 3;
+    if (lost == 3) return false;
     const uint64_t rank = side == WHITE ? occ & 0xff : occ >> 56;
     const uint64_t movers = (uint64_t(1) << CastleKingFile) | (uint64_t(1) << KingRookFile) |
                             (uint64_t(1) << QueenRookFile);
     const uint64_t others = rank & ~movers;
-    const bool kingSide = !(rights & 1) && !(others & (file_span(CastleKingFile, 6) | file_span(KingRookFile, 5)));
-    const bool queenSide = !(rights & 2) && !(others & (file_span(CastleKingFile, 2) | file_span(QueenRookFile, 3)));
+    const bool kingSide = !(lost & 1) && !(others & (file_span(CastleKingFile, 6) | file_span(KingRookFile, 5)));
+    const bool queenSide = !(lost & 2) && !(others & (file_span(CastleKingFile, 2) | file_span(QueenRookFile, 3)));
     return kingSide || queenSide;
 }
 
@@ -488,20 +488,6 @@ struct LeafBoard {
         enemy = pieces.colour[xside];
     }
 
-    // Whether an enemy slider attacks square bit t, every piece standing where it stands.
-    bool attacked_along_lines(int t) const {
-        return (bishop_attacks_bit(t, occ) & pieces.diagonal & enemy) ||
-               (rook_attacks_bit(t, occ) & pieces.straight & enemy);
-    }
-
-    // Whether the opponent attacks square bit t.
-    bool attacked(int t) const {
-        const uint64_t from = uint64_t(1) << t;
-        return ((pawn_takes_west(side, from) | pawn_takes_east(side, from)) & pieces.pawns & enemy) ||
-               (KnightAttacks[t] & pieces.knights & enemy) ||
-               (KingAttacks[t] & square_bit(king_square(xside))) || attacked_along_lines(t);
-    }
-
     // The squares the opponent's pawns, knights and king attack: most squares
     // a king could step to are settled by these without looking along lines.
     uint64_t near_attacks() const {
@@ -512,6 +498,40 @@ struct LeafBoard {
         return a;
     }
 };
+
+// Whether an enemy slider attacks square bit t, given the occupied squares
+// and where the enemy's diagonal and straight sliders stand.
+inline bool attacked_along_lines(int t, uint64_t occ, uint64_t diagonal, uint64_t straight) {
+    return (bishop_attacks_bit(t, occ) & diagonal) || (rook_attacks_bit(t, occ) & straight);
+}
+
+// The castling moves add_castling would list, counted from the bit sets:
+// `near` holds the squares enemy pawns, knights and king attack.
+template <int side>
+[[gnu::noinline]] uint64_t castling_moves(uint64_t occ, uint64_t diagonal, uint64_t straight, uint64_t near) {
+    const int lost = (CastleLost >> (2 * side)) & 3;
+    const int base = side == WHITE ? 0 : 56;
+    const uint64_t rank = (occ >> base) & 0xff;
+    const int k = CastleKingFile;
+    auto wing = [&](int rookFile, int kingTo, int rookTo) -> uint64_t {
+        const uint64_t others = rank & ~((uint64_t(1) << k) | (uint64_t(1) << rookFile));
+        if (others & (file_span(k, kingTo) | file_span(rookFile, rookTo))) return 0;
+        for (uint64_t path = (file_span(k, kingTo) & ~(uint64_t(1) << k)) << base; path; path &= path - 1) {
+            const int t = lowest_bit(path);
+            if (((near >> t) & 1) || attacked_along_lines(t, occ, diagonal, straight)) return 0;
+        }
+        return 1;
+    };
+    uint64_t n = lost & 1 ? 0 : wing(KingRookFile, 6, 5);
+    if (!(lost & 2)) {
+        // With the rook on b1 an enemy rook or queen on a1 is masked only by that rook.
+        const int corner = BoardSq[112 * side];
+        if (QueenRookFile == 1 && (corner == piece_code(side ^ 1, ROOK) || corner == piece_code(side ^ 1, QUEEN)))
+            return n;
+        n += wing(QueenRookFile, 2, 3);
+    }
+    return n;
+}
 
 // The legal moves of a pawn of `side` on square bit b whose moves must land
 // in `allowed`, a promotion counting once per piece.
@@ -532,9 +552,11 @@ inline uint64_t pawn_moves_within(int b, uint64_t allowed, uint64_t occ, uint64_
 // The moves of the pieces of `side` pinned to king square bit kb by sliders of
 // one kind (diagonal or straight, as `attacks_from` finds them), which leave
 // those pieces only the line of the pin; the pinned pieces are added to `pinned`.
+// `lines` holds the king's lines of that kind, out to the edges of the board.
 template <int side, typename AttacksFrom>
-inline uint64_t pinned_moves(const LeafBoard<side>& board, int kb, uint64_t sliders, int ownKind,
+inline uint64_t pinned_moves(const LeafBoard<side>& board, int kb, uint64_t lines, uint64_t sliders, int ownKind,
                              AttacksFrom attacks_from, uint64_t& pinned) {
+    if (!(lines & sliders & board.enemy)) return 0;
     const uint64_t shields = attacks_from(kb, board.occ) & board.own;
     if (!shields) return 0;
     const uint64_t open = board.occ ^ shields;
@@ -557,8 +579,8 @@ inline uint64_t pinned_moves(const LeafBoard<side>& board, int kb, uint64_t slid
 
 // The number of legal moves when the side to move is not in check: what
 // gen_moves would list and is_legal would pass, counted without listing.
-// Pinned pieces count the squares of their pin's line; castling and en
-// passant are listed and en passant goes through is_legal.
+// Pinned pieces count the squares of their pin's line; en passant is
+// listed and goes through is_legal.
 template <int side>
 [[gnu::always_inline]] inline uint64_t count_legal_moves_body() {
     const LeafBoard<side> board;
@@ -566,14 +588,12 @@ template <int side>
     const uint64_t occ = board.occ, open = ~board.own;
 
     uint64_t pinned = 0;
-    uint64_t n = pinned_moves(board, kb, board.pieces.diagonal, KIND_BISHOP | KIND_QUEEN, bishop_attacks_bit, pinned);
-    n += pinned_moves(board, kb, board.pieces.straight, KIND_ROOK | KIND_QUEEN, rook_attacks_bit, pinned);
+    const uint64_t diagonals = Lines[kb].diagonal | Lines[kb].antidiagonal;
+    const uint64_t straights = Lines[kb].file | uint64_t(0xff) << (kb & 56);
+    uint64_t n = pinned_moves(board, kb, diagonals, board.pieces.diagonal, KIND_BISHOP | KIND_QUEEN,
+                              bishop_attacks_bit, pinned);
+    n += pinned_moves(board, kb, straights, board.pieces.straight, KIND_ROOK | KIND_QUEEN, rook_attacks_bit, pinned);
     const uint64_t free = board.own & ~pinned;
-
-    // The king stays in the occupancy: out of check no enemy line runs through its square.
-    const uint64_t near = board.near_attacks();
-    for (uint64_t steps = KingAttacks[kb] & open & ~near; steps; steps &= steps - 1)
-        n += !board.attacked_along_lines(lowest_bit(steps));
 
     for (uint64_t b = board.pieces.knights & free; b; b &= b - 1)
         n += uint64_t(bit_count(KnightAttacks[lowest_bit(b)] & open));
@@ -595,16 +615,20 @@ template <int side>
     n += uint64_t(bit_count(single) + bit_count(twice) + bit_count(west) + bit_count(east));
     n += 3 * uint64_t(bit_count(single & promotion) + bit_count(west & promotion) + bit_count(east & promotion));
 
-    // The rare moves are listed; only en passant needs the legality test.
+    // En passant is rare enough to be listed and tested.
     MoveEntry* const first = PlyStack[Ply].moves;
     MoveEntry* last = first;
     add_en_passant(last);
     for (MoveEntry* m = first; m != last; m++) n += uint64_t(is_legal(m->move));
-    if (castling_path_open<side>(occ)) {
-        last = first;
-        add_castling(last, [&board](int s) { return board.attacked(square64(s)); });
-        n += uint64_t(last - first);
-    }
+    // The king stays in the occupancy: out of check no enemy line runs through its square.
+    const uint64_t near = board.near_attacks();
+    const uint64_t enemyDiagonal = board.pieces.diagonal & board.enemy;
+    const uint64_t enemyStraight = board.pieces.straight & board.enemy;
+    for (uint64_t steps = KingAttacks[kb] & open & ~near; steps; steps &= steps - 1)
+        n += !attacked_along_lines(lowest_bit(steps), occ, enemyDiagonal, enemyStraight);
+
+    // Most leaves have no castling right left or have pieces in the way.
+    if (castling_path_open<side>(occ)) n += castling_moves<side>(occ, enemyDiagonal, enemyStraight, near);
     return n;
 }
 
