@@ -99,41 +99,35 @@ struct PieceMasks {
 };
 
 inline PieceMasks piece_masks() {
-    PieceMasks m{};
+    // The three type bits and the colour bit of every square, one set each:
+    // an empty square has none of them, and each kind is a pattern of them.
+    uint64_t bit[4] = {};
 #ifdef __SSE2__
-    const __m128i empty = _mm_set1_epi8(char(EMPTY));
-    const __m128i typeBits = _mm_set1_epi8(7);
-    const __m128i blackBit = _mm_set1_epi8(8);
-    auto mask_of = [](__m128i bytes) { return uint64_t(unsigned(_mm_movemask_epi8(bytes))); };
-    auto type_is = [](__m128i types, int type) { return _mm_cmpeq_epi8(types, _mm_set1_epi8(char(type))); };
+    static_assert(!(EMPTY & 15) && piece_code(BLACK, PAWN) == 8 + PAWN);
     for (int r = 0; r < 8; r += 2) {
         const __m128i ranks = rank_pair(r);
-        // EMPTY has no type bits, so an empty square reads as no piece at all.
-        const __m128i types = _mm_and_si128(ranks, typeBits);
-        const __m128i queens = type_is(types, QUEEN);
-        const int shift = 8 * r;
-        m.occupied |= (~mask_of(_mm_cmpeq_epi8(ranks, empty)) & 0xffff) << shift;
-        m.colour[BLACK] |= mask_of(_mm_cmpeq_epi8(_mm_and_si128(ranks, blackBit), blackBit)) << shift;
-        m.pawns |= mask_of(type_is(types, PAWN)) << shift;
-        m.knights |= mask_of(type_is(types, KNIGHT)) << shift;
-        m.diagonal |= mask_of(_mm_or_si128(type_is(types, BISHOP), queens)) << shift;
-        m.straight |= mask_of(_mm_or_si128(type_is(types, ROOK), queens)) << shift;
+        for (int i = 0; i < 4; i++) {
+            const __m128i one = _mm_set1_epi8(char(1 << i));
+            const unsigned set = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(ranks, one), one)));
+            bit[i] |= uint64_t(set) << (8 * r);
+        }
     }
-    m.colour[WHITE] = m.occupied & ~m.colour[BLACK];
 #else
-    for (int bit = 0; bit < 64; bit++) {
-        const int code = BoardSq[square88(bit)];
+    for (int b = 0; b < 64; b++) {
+        const int code = BoardSq[square88(b)];
         if (code == EMPTY) continue;
-        const uint64_t b = uint64_t(1) << bit;
-        const int type = type_of(code);
-        m.occupied |= b;
-        m.colour[colour_of(code)] |= b;
-        if (type == PAWN) m.pawns |= b;
-        if (type == KNIGHT) m.knights |= b;
-        if (type == BISHOP || type == QUEEN) m.diagonal |= b;
-        if (type == ROOK || type == QUEEN) m.straight |= b;
+        for (int i = 0; i < 4; i++) bit[i] |= uint64_t((code >> i) & 1) << b;
     }
 #endif
+    static_assert(PAWN == 1 && KNIGHT == 2 && BISHOP == 3 && ROOK == 4 && QUEEN == 5 && KING == 6);
+    PieceMasks m{};
+    m.occupied = bit[0] | bit[1] | bit[2];
+    m.colour[BLACK] = bit[3];
+    m.colour[WHITE] = m.occupied & ~bit[3];
+    m.pawns = bit[0] & ~bit[1] & ~bit[2];
+    m.knights = bit[1] & ~bit[0] & ~bit[2];
+    m.diagonal = bit[0] & (bit[1] ^ bit[2]);
+    m.straight = bit[2] & ~bit[1];
     return m;
 }
 
