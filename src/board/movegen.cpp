@@ -502,7 +502,11 @@ struct LeafBoard {
 // Whether an enemy slider attacks square bit t, given the occupied squares
 // and where the enemy's diagonal and straight sliders stand.
 inline bool attacked_along_lines(int t, uint64_t occ, uint64_t diagonal, uint64_t straight) {
-    return (bishop_attacks_bit(t, occ) & diagonal) || (rook_attacks_bit(t, occ) & straight);
+    const LineMasks& lines = Lines[t];
+    const uint64_t rank = uint64_t(0xff) << (t & 56);
+    // Most squares share no line with any enemy slider at all.
+    if (((lines.diagonal | lines.antidiagonal) & diagonal) && (bishop_attacks_bit(t, occ) & diagonal)) return true;
+    return ((lines.file | rank) & straight) && (rook_attacks_bit(t, occ) & straight);
 }
 
 // The castling moves add_castling would list, counted from the bit sets:
