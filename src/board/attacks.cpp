@@ -266,52 +266,71 @@ namespace {
 
 // Whether taking the piece on `target` from `from` wins at least `t`; `shortcut`
 // is the capturer's own value (0 for none), since losing it still keeps the gain.
-inline bool capture_wins(int from, int target, int enemy, int t, int shortcut) {
-    int x = BoardSq[target];
-    if (colour_of(x) != enemy || PieceValue[x] < t) return false;
+inline bool capture_wins(int from, int target, int t, int shortcut) {
+    const int x = BoardSq[target];
     if (shortcut && PieceValue[x] - shortcut >= t) return true;
     return see(from, target) >= t;
 }
 
-inline bool slider_wins(int code, int enemy, int t, int shortcut) {
-    for (int s = Pieces[list_head(code)].next; s < 120; s = Pieces[s].next) {
-        for (const int8_t* d = PieceDeltas[code]; *d; d++) {
-            int target = first_occupied(s, *d);
-            if (capture_wins(s, target, enemy, t, shortcut)) return true;
-        }
-    }
+// Any capture from s of a square in `hits` (each an enemy piece worth t or more).
+inline bool captures_win(int s, uint64_t hits, int t, int shortcut) {
+    for (; hits; hits &= hits - 1)
+        if (capture_wins(s, square88(lowest_bit(hits)), t, shortcut)) return true;
     return false;
 }
 
 }  // namespace
 
+// Only the answer counts, not which capture gives it, so the captures are
+// looked at by target: enemy pieces worth less than the margin are never
+// worth taking, and often none is worth enough.
 int has_winning_capture(int colour, int margin) {
     if (margin < 1) return 1;
-    int t = 2 * margin;  // callers count in half exchange units
-    int enemy = colour ^ 1;
+    const int t = 2 * margin;  // callers count in half exchange units
+    const int enemy = colour ^ 1;
 
-    int pawn = colour * 8 + PAWN;
-    for (int s = Pieces[list_head(pawn)].next; s < 120; s = Pieces[s].next) {
+    const int pawn = piece_code(colour, PAWN);
+    for (int s = Pieces[list_head(pawn)].next; s < 120; s = Pieces[s].next)
         if (RelativeRank[colour][s] == 6) return 1;
-        for (const int8_t* d = PieceDeltas[pawn]; *d; d++)
-            if (capture_wins(s, s + *d, enemy, t, PieceValue[PAWN])) return 1;
+
+    uint64_t targets = 0;
+    for (int type = PAWN; type <= KING; type++) {
+        const int code = piece_code(enemy, type);
+        if (PieceValue[code] < t) continue;
+        for (int s = Pieces[list_head(code)].next; s < 120; s = Pieces[s].next) targets |= square_bit(s);
+    }
+    if (targets == 0) return 0;
+
+    for (int s = Pieces[list_head(pawn)].next; s < 120; s = Pieces[s].next) {
+        const uint64_t here = square_bit(s);
+        const uint64_t hits = (pawn_takes_west(colour, here) | pawn_takes_east(colour, here)) & targets;
+        if (hits && captures_win(s, hits, t, PieceValue[PAWN])) return 1;
     }
 
-    int knight = colour * 8 + KNIGHT;
-    for (int s = Pieces[list_head(knight)].next; s < 120; s = Pieces[s].next) {
-        for (const int8_t* d = PieceDeltas[knight]; *d; d++)
-            if (capture_wins(s, s + *d, enemy, t, PieceValue[KNIGHT])) return 1;
+    for (int s = Pieces[list_head(piece_code(colour, KNIGHT))].next; s < 120; s = Pieces[s].next) {
+        const uint64_t hits = KnightAttacks[square64(s)] & targets;
+        if (hits && captures_win(s, hits, t, PieceValue[KNIGHT])) return 1;
     }
 
-    if (slider_wins(colour * 8 + BISHOP, enemy, t, PieceValue[BISHOP])) return 1;
-    if (slider_wins(colour * 8 + ROOK, enemy, t, PieceValue[ROOK])) return 1;
-    if (slider_wins(colour * 8 + QUEEN, enemy, t, 0)) return 1;
+    // A slider reaches the first occupied square of each of its lines.
+    const uint64_t occ = occupancy();
+    for (int s = Pieces[list_head(piece_code(colour, BISHOP))].next; s < 120; s = Pieces[s].next) {
+        const uint64_t hits = bishop_attacks(s, occ) & targets;
+        if (hits && captures_win(s, hits, t, PieceValue[BISHOP])) return 1;
+    }
+    for (int s = Pieces[list_head(piece_code(colour, ROOK))].next; s < 120; s = Pieces[s].next) {
+        const uint64_t hits = rook_attacks(s, occ) & targets;
+        if (hits && captures_win(s, hits, t, PieceValue[ROOK])) return 1;
+    }
+    for (int s = Pieces[list_head(piece_code(colour, QUEEN))].next; s < 120; s = Pieces[s].next) {
+        const uint64_t hits = queen_attacks(s, occ) & targets;
+        if (hits && captures_win(s, hits, t, 0)) return 1;
+    }
 
-    int king = colour * 8 + KING;
-    int k = king_square(colour);
-    for (const int8_t* d = PieceDeltas[king]; *d; d++) {
-        int x = BoardSq[k + *d];
-        if (colour_of(x) == enemy && PieceValue[x] >= t && !is_attacked(k + *d, enemy)) return 1;
+    const int k = king_square(colour);
+    for (uint64_t hits = KingAttacks[square64(k)] & targets; hits; hits &= hits - 1) {
+        const int x = square88(lowest_bit(hits));
+        if (!is_attacked(x, enemy)) return 1;
     }
     return 0;
 }
