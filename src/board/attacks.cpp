@@ -12,8 +12,14 @@ namespace {
 inline int abs_int(int v) { return v < 0 ? -v : v; }
 
 
-inline int attacks_from_list(int first, int sq) {
-    for (int a = first; a != LIST_END; a = Pieces[a].next) {
+// The pieces of `colour` from list `first` on along its chain: the pieces are
+// walked up to the pawns, which are looked for on the two squares they would
+// take from.
+inline int attacks_from_list(int first, int sq, int colour) {
+    const int pawn = piece_code(colour, PAWN);
+    const int behind = colour == WHITE ? -1 : 1;
+    if (BoardSq[sq + 15 * behind] == pawn || BoardSq[sq + 17 * behind] == pawn) return 1;
+    for (int a = first; a != list_head(pawn); a = Pieces[a].next) {
         if (a >= 120) continue;
         int code = BoardSq[a];
         DeltaEntry e = DeltaTable[a - sq];
@@ -26,7 +32,7 @@ inline int attacks_from_list(int first, int sq) {
 }  // namespace
 
 int is_attacked(int sq, int colour) {
-    return attacks_from_list(Pieces[list_head(colour * 8 + KING)].next, sq);
+    return attacks_from_list(Pieces[list_head(colour * 8 + KING)].next, sq, colour);
 }
 
 uint64_t attacked_squares(int colour, uint64_t occ) {
@@ -42,7 +48,7 @@ uint64_t attacked_squares(int colour, uint64_t occ) {
 }
 
 int is_attacked_no_king(int sq, int colour) {
-    return attacks_from_list(list_head(colour * 8 + QUEEN), sq);
+    return attacks_from_list(list_head(colour * 8 + QUEEN), sq, colour);
 }
 
 int in_check(int colour) { return is_attacked(king_square(colour), colour ^ 1); }
