@@ -1,5 +1,7 @@
 #include "board/attacks.h"
 
+#include <array>
+
 #include "board/bitboard.h"
 #include "board/makemove.h"
 #include "board/tables.h"
@@ -139,13 +141,23 @@ struct AttackerList {
     }
 };
 
-// The slider (if any) that stands behind `a` on the line through `to` joins the exchange.
-inline void add_xray(AttackerList* lists, int a, int to) {
-    DeltaEntry e = DeltaTable[a - to];
+// The ray direction (as in bitboard.h) of each slider step, by step + 17.
+constexpr auto DirectionOfStep = [] {
+    std::array<int8_t, 35> t{};
+    for (int dir = 0; dir < 8; dir++) t[RayStep[dir] + 17] = int8_t(dir);
+    return t;
+}();
+
+// The slider (if any) that stands behind `a` on the line through `to` joins the
+// exchange: the first piece on the ray that leads on from `a` away from `to`.
+inline void add_xray(AttackerList* lists, int a, int to, uint64_t occ) {
+    const DeltaEntry e = DeltaTable[a - to];
     if (!(e.kinds & KIND_QUEEN)) return;
-    int p = first_occupied(a, -e.step);
-    if (!on_board(p)) return;
-    int code = BoardSq[p];
+    const int dir = DirectionOfStep[17 - e.step];
+    const uint64_t behind = Rays[square64(a)][dir].squares & occ;
+    if (!behind) return;
+    const int p = square88(ray_rises(dir) ? lowest_bit(behind) : highest_bit(behind));
+    const int code = BoardSq[p];
     if (DeltaTable[p - to].kinds & KindBit[code]) lists[colour_of(code)].add(p);
 }
 
@@ -174,9 +186,8 @@ inline void add_lined(LinedSliders& lined, uint64_t occ, int from, int to) {
     lined.squares |= attacks ? square_bit(s) : 0;
 }
 
-inline LinedSliders lined_sliders(int from, int to) {
+inline LinedSliders lined_sliders(int from, int to, uint64_t occ) {
     LinedSliders lined{};
-    const uint64_t occ = occupancy();
     add_lined<0>(lined, occ, from, to);
     add_lined<1>(lined, occ, from, to);
     add_lined<2>(lined, occ, from, to);
@@ -222,11 +233,12 @@ int see(int from, int to) {
     lists[0].count = lists[1].count = 0;
     const int mover = colour_of(BoardSq[from]);
 
-    add_xray(lists, from, to);
+    const uint64_t occ = occupancy();
+    add_xray(lists, from, to, occ);
 
     // When nothing of the other side can answer, the capture simply wins its
     // target, and the mover's own supporters need not be looked for.
-    const LinedSliders lined = lined_sliders(from, to);
+    const LinedSliders lined = lined_sliders(from, to, occ);
     add_direct_attackers(lists[mover ^ 1], mover ^ 1, from, to, lined);
     if (lists[mover ^ 1].count == 0) return PieceValue[BoardSq[to]];
     add_direct_attackers(lists[mover], mover, from, to, lined);
@@ -251,7 +263,7 @@ int see(int from, int to) {
         int a = list.sq[best];
         list.sq[best] = list.sq[--list.count];
 
-        add_xray(lists, a, to);
+        add_xray(lists, a, to, occ);
 
         if (v == 4096) {  // the piece standing on `to` is a king: taking it ends everything
             gain[n++] = 4096;
