@@ -1,5 +1,7 @@
 #include "board/attacks.h"
 
+#include <array>
+
 #include "board/bitboard.h"
 #include "board/makemove.h"
 #include "board/tables.h"
@@ -12,8 +14,14 @@ namespace {
 inline int abs_int(int v) { return v < 0 ? -v : v; }
 
 
-inline int attacks_from_list(int first, int sq) {
-    for (int a = first; a != LIST_END; a = Pieces[a].next) {
+// The pieces of `colour` from list `first` on along its chain: the pieces are
+// walked up to the pawns, which are looked for on the two squares they would
+// take from.
+inline int attacks_from_list(int first, int sq, int colour) {
+    const int pawn = piece_code(colour, PAWN);
+    const int behind = colour == WHITE ? -1 : 1;
+    if (BoardSq[sq + 15 * behind] == pawn || BoardSq[sq + 17 * behind] == pawn) return 1;
+    for (int a = first; a != list_head(pawn); a = Pieces[a].next) {
         if (a >= 120) continue;
         int code = BoardSq[a];
         DeltaEntry e = DeltaTable[a - sq];
@@ -26,7 +34,7 @@ inline int attacks_from_list(int first, int sq) {
 }  // namespace
 
 int is_attacked(int sq, int colour) {
-    return attacks_from_list(Pieces[list_head(colour * 8 + KING)].next, sq);
+    return attacks_from_list(Pieces[list_head(colour * 8 + KING)].next, sq, colour);
 }
 
 uint64_t attacked_squares(int colour, uint64_t occ) {
@@ -42,7 +50,7 @@ uint64_t attacked_squares(int colour, uint64_t occ) {
 }
 
 int is_attacked_no_king(int sq, int colour) {
-    return attacks_from_list(list_head(colour * 8 + QUEEN), sq);
+    return attacks_from_list(list_head(colour * 8 + QUEEN), sq, colour);
 }
 
 int in_check(int colour) { return is_attacked(king_square(colour), colour ^ 1); }
@@ -133,13 +141,23 @@ struct AttackerList {
     }
 };
 
-// The slider (if any) that stands behind `a` on the line through `to` joins the exchange.
-inline void add_xray(AttackerList* lists, int a, int to) {
-    DeltaEntry e = DeltaTable[a - to];
+// The ray direction (as in bitboard.h) of each slider step, by step + 17.
+constexpr auto DirectionOfStep = [] {
+    std::array<int8_t, 35> t{};
+    for (int dir = 0; dir < 8; dir++) t[RayStep[dir] + 17] = int8_t(dir);
+    return t;
+}();
+
+// The slider (if any) that stands behind `a` on the line through `to` joins the
+// exchange: the first piece on the ray that leads on from `a` away from `to`.
+inline void add_xray(AttackerList* lists, int a, int to, uint64_t occ) {
+    const DeltaEntry e = DeltaTable[a - to];
     if (!(e.kinds & KIND_QUEEN)) return;
-    int p = first_occupied(a, -e.step);
-    if (!on_board(p)) return;
-    int code = BoardSq[p];
+    const int dir = DirectionOfStep[17 - e.step];
+    const uint64_t behind = Rays[square64(a)][dir].squares & occ;
+    if (!behind) return;
+    const int p = square88(ray_rises(dir) ? lowest_bit(behind) : highest_bit(behind));
+    const int code = BoardSq[p];
     if (DeltaTable[p - to].kinds & KindBit[code]) lists[colour_of(code)].add(p);
 }
 
@@ -168,9 +186,8 @@ inline void add_lined(LinedSliders& lined, uint64_t occ, int from, int to) {
     lined.squares |= attacks ? square_bit(s) : 0;
 }
 
-inline LinedSliders lined_sliders(int from, int to) {
+inline LinedSliders lined_sliders(int from, int to, uint64_t occ) {
     LinedSliders lined{};
-    const uint64_t occ = occupancy();
     add_lined<0>(lined, occ, from, to);
     add_lined<1>(lined, occ, from, to);
     add_lined<2>(lined, occ, from, to);
@@ -216,11 +233,12 @@ int see(int from, int to) {
     lists[0].count = lists[1].count = 0;
     const int mover = colour_of(BoardSq[from]);
 
-    add_xray(lists, from, to);
+    const uint64_t occ = occupancy();
+    add_xray(lists, from, to, occ);
 
     // When nothing of the other side can answer, the capture simply wins its
     // target, and the mover's own supporters need not be looked for.
-    const LinedSliders lined = lined_sliders(from, to);
+    const LinedSliders lined = lined_sliders(from, to, occ);
     add_direct_attackers(lists[mover ^ 1], mover ^ 1, from, to, lined);
     if (lists[mover ^ 1].count == 0) return PieceValue[BoardSq[to]];
     add_direct_attackers(lists[mover], mover, from, to, lined);
@@ -245,7 +263,7 @@ int see(int from, int to) {
         int a = list.sq[best];
         list.sq[best] = list.sq[--list.count];
 
-        add_xray(lists, a, to);
+        add_xray(lists, a, to, occ);
 
         if (v == 4096) {  // the piece standing on `to` is a king: taking it ends everything
             gain[n++] = 4096;
@@ -266,52 +284,71 @@ namespace {
 
 // Whether taking the piece on `target` from `from` wins at least `t`; `shortcut`
 // is the capturer's own value (0 for none), since losing it still keeps the gain.
-inline bool capture_wins(int from, int target, int enemy, int t, int shortcut) {
-    int x = BoardSq[target];
-    if (colour_of(x) != enemy || PieceValue[x] < t) return false;
+inline bool capture_wins(int from, int target, int t, int shortcut) {
+    const int x = BoardSq[target];
     if (shortcut && PieceValue[x] - shortcut >= t) return true;
     return see(from, target) >= t;
 }
 
-inline bool slider_wins(int code, int enemy, int t, int shortcut) {
-    for (int s = Pieces[list_head(code)].next; s < 120; s = Pieces[s].next) {
-        for (const int8_t* d = PieceDeltas[code]; *d; d++) {
-            int target = first_occupied(s, *d);
-            if (capture_wins(s, target, enemy, t, shortcut)) return true;
-        }
-    }
+// Any capture from s of a square in `hits` (each an enemy piece worth t or more).
+inline bool captures_win(int s, uint64_t hits, int t, int shortcut) {
+    for (; hits; hits &= hits - 1)
+        if (capture_wins(s, square88(lowest_bit(hits)), t, shortcut)) return true;
     return false;
 }
 
 }  // namespace
 
+// Only the answer counts, not which capture gives it, so the captures are
+// looked at by target: enemy pieces worth less than the margin are never
+// worth taking, and often none is worth enough.
 int has_winning_capture(int colour, int margin) {
     if (margin < 1) return 1;
-    int t = 2 * margin;  // callers count in half exchange units
-    int enemy = colour ^ 1;
+    const int t = 2 * margin;  // callers count in half exchange units
+    const int enemy = colour ^ 1;
 
-    int pawn = colour * 8 + PAWN;
-    for (int s = Pieces[list_head(pawn)].next; s < 120; s = Pieces[s].next) {
+    const int pawn = piece_code(colour, PAWN);
+    for (int s = Pieces[list_head(pawn)].next; s < 120; s = Pieces[s].next)
         if (RelativeRank[colour][s] == 6) return 1;
-        for (const int8_t* d = PieceDeltas[pawn]; *d; d++)
-            if (capture_wins(s, s + *d, enemy, t, PieceValue[PAWN])) return 1;
+
+    uint64_t targets = 0;
+    for (int type = PAWN; type <= KING; type++) {
+        const int code = piece_code(enemy, type);
+        if (PieceValue[code] < t) continue;
+        for (int s = Pieces[list_head(code)].next; s < 120; s = Pieces[s].next) targets |= square_bit(s);
+    }
+    if (targets == 0) return 0;
+
+    for (int s = Pieces[list_head(pawn)].next; s < 120; s = Pieces[s].next) {
+        const uint64_t here = square_bit(s);
+        const uint64_t hits = (pawn_takes_west(colour, here) | pawn_takes_east(colour, here)) & targets;
+        if (hits && captures_win(s, hits, t, PieceValue[PAWN])) return 1;
     }
 
-    int knight = colour * 8 + KNIGHT;
-    for (int s = Pieces[list_head(knight)].next; s < 120; s = Pieces[s].next) {
-        for (const int8_t* d = PieceDeltas[knight]; *d; d++)
-            if (capture_wins(s, s + *d, enemy, t, PieceValue[KNIGHT])) return 1;
+    for (int s = Pieces[list_head(piece_code(colour, KNIGHT))].next; s < 120; s = Pieces[s].next) {
+        const uint64_t hits = KnightAttacks[square64(s)] & targets;
+        if (hits && captures_win(s, hits, t, PieceValue[KNIGHT])) return 1;
     }
 
-    if (slider_wins(colour * 8 + BISHOP, enemy, t, PieceValue[BISHOP])) return 1;
-    if (slider_wins(colour * 8 + ROOK, enemy, t, PieceValue[ROOK])) return 1;
-    if (slider_wins(colour * 8 + QUEEN, enemy, t, 0)) return 1;
+    // A slider reaches the first occupied square of each of its lines.
+    const uint64_t occ = occupancy();
+    for (int s = Pieces[list_head(piece_code(colour, BISHOP))].next; s < 120; s = Pieces[s].next) {
+        const uint64_t hits = bishop_attacks(s, occ) & targets;
+        if (hits && captures_win(s, hits, t, PieceValue[BISHOP])) return 1;
+    }
+    for (int s = Pieces[list_head(piece_code(colour, ROOK))].next; s < 120; s = Pieces[s].next) {
+        const uint64_t hits = rook_attacks(s, occ) & targets;
+        if (hits && captures_win(s, hits, t, PieceValue[ROOK])) return 1;
+    }
+    for (int s = Pieces[list_head(piece_code(colour, QUEEN))].next; s < 120; s = Pieces[s].next) {
+        const uint64_t hits = queen_attacks(s, occ) & targets;
+        if (hits && captures_win(s, hits, t, 0)) return 1;
+    }
 
-    int king = colour * 8 + KING;
-    int k = king_square(colour);
-    for (const int8_t* d = PieceDeltas[king]; *d; d++) {
-        int x = BoardSq[k + *d];
-        if (colour_of(x) == enemy && PieceValue[x] >= t && !is_attacked(k + *d, enemy)) return 1;
+    const int k = king_square(colour);
+    for (uint64_t hits = KingAttacks[square64(k)] & targets; hits; hits &= hits - 1) {
+        const int x = square88(lowest_bit(hits));
+        if (!is_attacked(x, enemy)) return 1;
     }
     return 0;
 }

@@ -87,6 +87,50 @@ inline BoardMasks board_masks() {
     return m;
 }
 
+// Where the pieces of each kind stand, both colours together: what the leaf
+// counter of perft needs to test squares for attacks without walking lists.
+struct PieceMasks {
+    uint64_t occupied;
+    uint64_t colour[2];
+    uint64_t pawns;
+    uint64_t knights;
+    uint64_t diagonal;  // bishops and queens
+    uint64_t straight;  // rooks and queens
+};
+
+inline PieceMasks piece_masks() {
+    // The three type bits and the colour bit of every square, one set each:
+    // an empty square has none of them, and each kind is a pattern of them.
+    uint64_t bit[4] = {};
+#ifdef __SSE2__
+    static_assert(!(EMPTY & 15) && piece_code(BLACK, PAWN) == 8 + PAWN);
+    for (int r = 0; r < 8; r += 2) {
+        const __m128i ranks = rank_pair(r);
+        for (int i = 0; i < 4; i++) {
+            const __m128i one = _mm_set1_epi8(char(1 << i));
+            const unsigned set = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(ranks, one), one)));
+            bit[i] |= uint64_t(set) << (8 * r);
+        }
+    }
+#else
+    for (int b = 0; b < 64; b++) {
+        const int code = BoardSq[square88(b)];
+        if (code == EMPTY) continue;
+        for (int i = 0; i < 4; i++) bit[i] |= uint64_t((code >> i) & 1) << b;
+    }
+#endif
+    static_assert(PAWN == 1 && KNIGHT == 2 && BISHOP == 3 && ROOK == 4 && QUEEN == 5 && KING == 6);
+    PieceMasks m{};
+    m.occupied = bit[0] | bit[1] | bit[2];
+    m.colour[BLACK] = bit[3];
+    m.colour[WHITE] = m.occupied & ~bit[3];
+    m.pawns = bit[0] & ~bit[1] & ~bit[2];
+    m.knights = bit[1] & ~bit[0] & ~bit[2];
+    m.diagonal = bit[0] & (bit[1] ^ bit[2]);
+    m.straight = bit[2] & ~bit[1];
+    return m;
+}
+
 // How many squares a set holds. Hot callers are compiled a second time for
 // processors with a population count instruction (see eval_pieces); elsewhere
 // the compiler's own routine serves.
@@ -218,17 +262,19 @@ inline uint64_t rank_attacks(uint64_t occ, int bit) {
     return uint64_t(RankAttacks[bit & 7][(occ >> (rank + 1)) & 63]) << rank;
 }
 
-// For a slider on 0x88 square s: every square it attacks, the first occupied
-// one of each direction included.
-inline uint64_t bishop_attacks(int s, uint64_t occ) {
-    const int bit = square64(s);
+// For a slider on square bit `bit`: every square it attacks, the first
+// occupied one of each direction included.
+inline uint64_t bishop_attacks_bit(int bit, uint64_t occ) {
     return line_attacks(occ, Lines[bit].diagonal, bit) | line_attacks(occ, Lines[bit].antidiagonal, bit);
 }
 
-inline uint64_t rook_attacks(int s, uint64_t occ) {
-    const int bit = square64(s);
+inline uint64_t rook_attacks_bit(int bit, uint64_t occ) {
     return line_attacks(occ, Lines[bit].file, bit) | rank_attacks(occ, bit);
 }
+
+// The same for a slider on 0x88 square s.
+inline uint64_t bishop_attacks(int s, uint64_t occ) { return bishop_attacks_bit(square64(s), occ); }
+inline uint64_t rook_attacks(int s, uint64_t occ) { return rook_attacks_bit(square64(s), occ); }
 
 inline uint64_t queen_attacks(int s, uint64_t occ) { return bishop_attacks(s, occ) | rook_attacks(s, occ); }
 

@@ -455,70 +455,193 @@ static_assert(sizeof(PerftEntry) == 16);
 PerftEntry* PerftTable = nullptr;
 size_t PerftMask = 0;
 
-// The squares of the line from k through a piece pinned with pinStep, up to the edge.
-inline uint64_t pin_line(int k, int pinStep) {
-    int dir = 0;
-    while (RayStep[dir] != -pinStep) dir++;
-    return Rays[square64(k)][dir].squares;
+// The files from a to b, either way round, as bits of the first rank.
+constexpr uint64_t file_span(int a, int b) {
+    return a < b ? (uint64_t(2) << b) - (uint64_t(1) << a) : (uint64_t(2) << a) - (uint64_t(1) << b);
+}
+
+// Whether some castling right of `side` has the paths of its king and rook
+// clear of other pieces, leaving the king's own rooks aside.
+template <int side>
+inline bool castling_path_open(uint64_t occ) {
+    const int lost = (CastleLost >> (2 * side)) & 3;
+    if (lost == 3) return false;
+    const uint64_t rank = side == WHITE ? occ & 0xff : occ >> 56;
+    const uint64_t movers = (uint64_t(1) << CastleKingFile) | (uint64_t(1) << KingRookFile) |
+                            (uint64_t(1) << QueenRookFile);
+    const uint64_t others = rank & ~movers;
+    const bool kingSide = !(lost & 1) && !(others & (file_span(CastleKingFile, 6) | file_span(KingRookFile, 5)));
+    const bool queenSide = !(lost & 2) && !(others & (file_span(CastleKingFile, 2) | file_span(QueenRookFile, 3)));
+    return kingSide || queenSide;
+}
+
+// The board as bit sets, read for one leaf count.
+template <int side>
+struct LeafBoard {
+    static constexpr int xside = side ^ 1;
+    PieceMasks pieces;
+    uint64_t occ, own, enemy;
+
+    LeafBoard() : pieces(piece_masks()) {
+        occ = pieces.occupied;
+        own = pieces.colour[side];
+        enemy = pieces.colour[xside];
+    }
+
+    // The squares the opponent's pawns, knights and king attack: most squares
+    // a king could step to are settled by these without looking along lines.
+    uint64_t near_attacks() const {
+        const uint64_t pawns = pieces.pawns & enemy;
+        uint64_t a = pawn_takes_west(xside, pawns) | pawn_takes_east(xside, pawns);
+        a |= KingAttacks[square64(king_square(xside))];
+        for (uint64_t n = pieces.knights & enemy; n; n &= n - 1) a |= KnightAttacks[lowest_bit(n)];
+        return a;
+    }
+};
+
+// Whether an enemy slider attacks square bit t, given the occupied squares
+// and where the enemy's diagonal and straight sliders stand.
+inline bool attacked_along_lines(int t, uint64_t occ, uint64_t diagonal, uint64_t straight) {
+    const LineMasks& lines = Lines[t];
+    const uint64_t rank = uint64_t(0xff) << (t & 56);
+    // Most squares share no line with any enemy slider at all.
+    if (((lines.diagonal | lines.antidiagonal) & diagonal) && (bishop_attacks_bit(t, occ) & diagonal)) return true;
+    return ((lines.file | rank) & straight) && (rook_attacks_bit(t, occ) & straight);
+}
+
+// The castling moves add_castling would list, counted from the bit sets:
+// `near` holds the squares enemy pawns, knights and king attack.
+template <int side>
+[[gnu::noinline]] uint64_t castling_moves(uint64_t occ, uint64_t diagonal, uint64_t straight, uint64_t near) {
+    const int lost = (CastleLost >> (2 * side)) & 3;
+    const int base = side == WHITE ? 0 : 56;
+    const uint64_t rank = (occ >> base) & 0xff;
+    const int k = CastleKingFile;
+    auto wing = [&](int rookFile, int kingTo, int rookTo) -> uint64_t {
+        const uint64_t others = rank & ~((uint64_t(1) << k) | (uint64_t(1) << rookFile));
+        if (others & (file_span(k, kingTo) | file_span(rookFile, rookTo))) return 0;
+        for (uint64_t path = (file_span(k, kingTo) & ~(uint64_t(1) << k)) << base; path; path &= path - 1) {
+            const int t = lowest_bit(path);
+            if (((near >> t) & 1) || attacked_along_lines(t, occ, diagonal, straight)) return 0;
+        }
+        return 1;
+    };
+    uint64_t n = lost & 1 ? 0 : wing(KingRookFile, 6, 5);
+    if (!(lost & 2)) {
+        // With the rook on b1 an enemy rook or queen on a1 is masked only by that rook.
+        const int corner = BoardSq[112 * side];
+        if (QueenRookFile == 1 && (corner == piece_code(side ^ 1, ROOK) || corner == piece_code(side ^ 1, QUEEN)))
+            return n;
+        n += wing(QueenRookFile, 2, 3);
+    }
+    return n;
+}
+
+// The legal moves of a pawn of `side` on square bit b whose moves must land
+// in `allowed`, a promotion counting once per piece.
+template <int side>
+inline uint64_t pawn_moves_within(int b, uint64_t allowed, uint64_t occ, uint64_t enemy) {
+    constexpr int push = side == WHITE ? 8 : -8;
+    const uint64_t from = uint64_t(1) << b;
+    const int r = RelativeRank[side][square88(b)];
+    const int single = b + push;
+    uint64_t targets = (pawn_takes_west(side, from) | pawn_takes_east(side, from)) & enemy;
+    if (!(occ & (uint64_t(1) << single))) {
+        targets |= uint64_t(1) << single;
+        if (r == 1 && !(occ & (uint64_t(1) << (single + push)))) targets |= uint64_t(1) << (single + push);
+    }
+    return uint64_t(bit_count(targets & allowed)) * (r >= 6 ? 4 : 1);
+}
+
+// The moves of the pieces of `side` pinned to king square bit kb by sliders of
+// one kind (diagonal or straight, as `attacks_from` finds them), which leave
+// those pieces only the line of the pin; the pinned pieces are added to `pinned`.
+// `lines` holds the king's lines of that kind, out to the edges of the board.
+template <int side, typename AttacksFrom>
+inline uint64_t pinned_moves(const LeafBoard<side>& board, int kb, uint64_t lines, uint64_t sliders, int ownKind,
+                             AttacksFrom attacks_from, uint64_t& pinned) {
+    if (!(lines & sliders & board.enemy)) return 0;
+    const uint64_t shields = attacks_from(kb, board.occ) & board.own;
+    if (!shields) return 0;
+    const uint64_t open = board.occ ^ shields;
+    const uint64_t fromKing = attacks_from(kb, open);
+    uint64_t n = 0;
+    // Not in check: an enemy slider the king sees once its shields are gone has one of them in between.
+    for (uint64_t pinners = fromKing & sliders & board.enemy; pinners; pinners &= pinners - 1) {
+        const int p = lowest_bit(pinners);
+        const uint64_t line = (fromKing & attacks_from(p, open)) | (pinners & -pinners);
+        const uint64_t shield = line & board.own;
+        pinned |= shield;
+        const int code = BoardSq[square88(lowest_bit(shield))];
+        if (type_of(code) == PAWN)
+            n += pawn_moves_within<side>(lowest_bit(shield), line, board.occ, board.enemy);
+        else if (KindBit[code] & ownKind)
+            n += uint64_t(bit_count(line)) - 1;  // every square of the line but its own
+    }
+    return n;
 }
 
 // The number of legal moves when the side to move is not in check: what
 // gen_moves would list and is_legal would pass, counted without listing.
-// Knights and sliders count their target squares, pinned ones those on the
-// pin's line; king moves, castling and en passant go through is_legal itself.
+// Pinned pieces count the squares of their pin's line; en passant is
+// listed and goes through is_legal.
+template <int side>
 [[gnu::always_inline]] inline uint64_t count_legal_moves_body() {
-    const int side = Side, xside = XSide;
-    const int k = king_square(side);
-    const BoardMasks board = board_masks();
-    const uint64_t occ = board.occupied, open = ~board.colour[side];
-    // Only a piece that is the first one on a line out from the king can be pinned.
-    const uint64_t shields = queen_attacks(k, occ) & board.colour[side];
-    auto pin_of = [&](int s) { return (shields & square_bit(s)) ? pin_step(s, k) : 0; };
-    uint64_t n = 0;
+    const LeafBoard<side> board;
+    const int k = king_square(side), kb = square64(k);
+    const uint64_t occ = board.occ, open = ~board.own;
 
-    // Not in check: no enemy line runs through the king, which may stay in the occupancy.
-    const uint64_t danger = attacked_squares(xside, occ);
-    n += uint64_t(bit_count(KingAttacks[square64(k)] & open & ~danger));
-    for (int type = QUEEN; type >= KNIGHT; type--) {
-        for (int s = Pieces[list_head(piece_code(side, type))].next; s < 120; s = Pieces[s].next) {
-            uint64_t targets = type == QUEEN    ? queen_attacks(s, occ)
-                               : type == ROOK   ? rook_attacks(s, occ)
-                               : type == BISHOP ? bishop_attacks(s, occ)
-                                                : KnightAttacks[square64(s)];
-            targets &= open;
-            if (const int pin = pin_of(s)) targets &= pin_line(k, pin);
-            n += uint64_t(bit_count(targets));
-        }
-    }
+    uint64_t pinned = 0;
+    const uint64_t diagonals = Lines[kb].diagonal | Lines[kb].antidiagonal;
+    const uint64_t straights = Lines[kb].file | uint64_t(0xff) << (kb & 56);
+    uint64_t n = pinned_moves(board, kb, diagonals, board.pieces.diagonal, KIND_BISHOP | KIND_QUEEN,
+                              bishop_attacks_bit, pinned);
+    n += pinned_moves(board, kb, straights, board.pieces.straight, KIND_ROOK | KIND_QUEEN, rook_attacks_bit, pinned);
+    const uint64_t free = board.own & ~pinned;
 
-    const int pawn = piece_code(side, PAWN), push = PawnPush[side];
-    for (int s = Pieces[list_head(pawn)].next; s < 120; s = Pieces[s].next) {
-        const int pin = pin_of(s);
-        auto allowed = [&](int t) { return pin == 0 || DeltaTable[t - k].step == pin; };
-        const int r = RelativeRank[side][s];
-        const uint64_t each = r >= 6 ? 4 : 1;  // a promotion counts once per piece
-        if (BoardSq[s + push] == EMPTY) {
-            if (allowed(s + push)) n += each;
-            if (r == 1 && BoardSq[s + 2 * push] == EMPTY && allowed(s + 2 * push)) n++;
-        }
-        for (int i = 0; i < 2; i++) {
-            const int t = s + PieceDeltas[pawn][i];
-            if (colour_of(BoardSq[t]) == xside && allowed(t)) n += each;
-        }
-    }
+    for (uint64_t b = board.pieces.knights & free; b; b &= b - 1)
+        n += uint64_t(bit_count(KnightAttacks[lowest_bit(b)] & open));
+    // A queen counts its diagonal and its straight squares, sets that never overlap.
+    for (uint64_t b = board.pieces.diagonal & free; b; b &= b - 1)
+        n += uint64_t(bit_count(bishop_attacks_bit(lowest_bit(b), occ) & open));
+    for (uint64_t b = board.pieces.straight & free; b; b &= b - 1)
+        n += uint64_t(bit_count(rook_attacks_bit(lowest_bit(b), occ) & open));
 
-    // The rare moves are listed; only en passant needs the legality test.
+    constexpr uint64_t RANK_1 = 0xff;
+    constexpr uint64_t promotion = side == WHITE ? RANK_1 << 56 : RANK_1;
+    constexpr uint64_t doubleStep = side == WHITE ? RANK_1 << 16 : RANK_1 << 40;  // where a first single step lands
+    const uint64_t pawns = board.pieces.pawns & free, vacant = ~occ;
+    const uint64_t single = (side == WHITE ? pawns << 8 : pawns >> 8) & vacant;
+    const uint64_t twice = (side == WHITE ? (single & doubleStep) << 8 : (single & doubleStep) >> 8) & vacant;
+    const uint64_t west = pawn_takes_west(side, pawns) & board.enemy;
+    const uint64_t east = pawn_takes_east(side, pawns) & board.enemy;
+    // A promotion counts once per piece: three more for each.
+    n += uint64_t(bit_count(single) + bit_count(twice) + bit_count(west) + bit_count(east));
+    n += 3 * uint64_t(bit_count(single & promotion) + bit_count(west & promotion) + bit_count(east & promotion));
+
+    // En passant is rare enough to be listed and tested.
     MoveEntry* const first = PlyStack[Ply].moves;
     MoveEntry* last = first;
     add_en_passant(last);
     for (MoveEntry* m = first; m != last; m++) n += uint64_t(is_legal(m->move));
-    last = first;
-    add_castling(last, [danger](int s) { return (danger & square_bit(s)) != 0; });
-    return n + uint64_t(last - first);
+    // The king stays in the occupancy: out of check no enemy line runs through its square.
+    const uint64_t near = board.near_attacks();
+    const uint64_t enemyDiagonal = board.pieces.diagonal & board.enemy;
+    const uint64_t enemyStraight = board.pieces.straight & board.enemy;
+    for (uint64_t steps = KingAttacks[kb] & open & ~near; steps; steps &= steps - 1)
+        n += !attacked_along_lines(lowest_bit(steps), occ, enemyDiagonal, enemyStraight);
+
+    // Most leaves have no castling right left or have pieces in the way.
+    if (castling_path_open<side>(occ)) n += castling_moves<side>(occ, enemyDiagonal, enemyStraight, near);
+    return n;
 }
 
-[[gnu::target("popcnt")]] uint64_t count_legal_moves_popcnt() { return count_legal_moves_body(); }
-uint64_t count_legal_moves_plain() { return count_legal_moves_body(); }
+[[gnu::target("popcnt")]] uint64_t count_legal_moves_popcnt() {
+    return Side == WHITE ? count_legal_moves_body<WHITE>() : count_legal_moves_body<BLACK>();
+}
+uint64_t count_legal_moves_plain() {
+    return Side == WHITE ? count_legal_moves_body<WHITE>() : count_legal_moves_body<BLACK>();
+}
 
 uint64_t perft_node(int depth) {
     PlyRecord& rec = PlyStack[Ply];

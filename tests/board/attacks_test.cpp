@@ -50,6 +50,14 @@ TEST_F(Attacks, SquareAttacks) {
     EXPECT_EQ(is_attacked_no_king(sq("f2"), WHITE), 0);
     EXPECT_EQ(is_attacked_no_king(sq("a4"), WHITE), 1);
     EXPECT_EQ(in_check(BLACK), 0);
+    // Pawns take forwards only, and not across the board's edge.
+    set_fen("4k3/8/8/8/8/8/P6p/4K3 w - - 0 1");
+    EXPECT_EQ(is_attacked(sq("b3"), WHITE), 1);
+    EXPECT_EQ(is_attacked(sq("h3"), WHITE), 0);
+    EXPECT_EQ(is_attacked(sq("b1"), WHITE), 0);
+    EXPECT_EQ(is_attacked(sq("g1"), BLACK), 1);
+    EXPECT_EQ(is_attacked(sq("a1"), BLACK), 0);
+    EXPECT_EQ(is_attacked_no_king(sq("g1"), BLACK), 1);
     set_fen("R3k3/8/8/8/8/8/8/4K3 b - - 0 1");
     EXPECT_EQ(in_check(BLACK), 1);
     EXPECT_EQ(in_check(WHITE), 0);
@@ -200,6 +208,12 @@ TEST_F(Attacks, WinningCaptures) {
         {"4k3/8/8/8/8/4p3/3p4/4K3 w - - 0 1", WHITE, 100, 0},         // ... but not a defended one
         {"4k3/8/8/1n6/8/8/8/4K3 b - - 0 1", BLACK, 1, 0},
         {"4k3/8/8/1n6/8/2R5/8/4K3 b - - 0 1", BLACK, 600, 1},         // knight takes a loose rook
+        {"4k3/8/8/3p4/4R3/8/8/4K3 b - - 0 1", BLACK, 500, 1},         // black pawn takes rook
+        {"4k3/8/8/8/8/1r6/P7/4K3 w - - 0 1", WHITE, 500, 1},          // from the a-file
+        {"4k3/8/8/r7/8/7P/8/4K3 w - - 0 1", WHITE, 100, 0},           // h-pawn does not reach a5
+        {"4k3/8/8/8/4r3/8/2B5/4K3 w - - 0 1", WHITE, 200, 1},         // bishop takes rook
+        {"4k3/8/8/r7/8/p7/8/R3K3 w - - 0 1", WHITE, 100, 0},          // rook blocked by a defended pawn
+        {"4k3/8/8/q7/8/8/8/R3K3 w - - 0 1", WHITE, 1000, 1},          // rook takes a loose queen
     };
     for (const Case& c : cases) {
         set_fen(c.fen);

@@ -176,6 +176,8 @@ public:
             EXPECT_TRUE(rec.checkerSq[0] == full[i] || rec.checkerSq[1] == full[i]) << where();
 
         std::vector<Move> legal = legal_by_make();
+        // The leaf count of perft works from bit sets of its own; here it meets every kind of node.
+        EXPECT_EQ(perft(1), legal.size()) << where() << " leaf count";
         if (n) {
             std::vector<Move> evasions = list_of(gen_evasions);
             EXPECT_EQ(rec.evasionCount, int(evasions.size())) << where();
@@ -353,6 +355,23 @@ uint64_t slow_perft(int depth) {
         unmake_move(m);
     }
     return n;
+}
+
+// The leaf count gives a pinned piece only the squares of its pin's line; a
+// pawn pinned on a diagonal may still take its pinner, promoting.
+TEST_F(MoveGen, LeafCountKeepsPinnedPiecesOnTheirLines) {
+    const char* fens[] = {
+        "k3r3/8/8/q7/8/8/3BP3/4K3 w - - 0 1",   // bishop and pawn pinned, both still move
+        "k3r3/8/8/8/8/8/4Q3/4K3 w - - 0 1",     // queen pinned on its file
+        "7b/6P1/8/4K3/8/8/8/k7 w - - 0 1",      // g7xh8 promotes along the pin
+        "4k3/3r4/4n3/1B6/8/8/8/4R1K1 b - - 0 1",  // rook pinned on a diagonal, knight on a file
+        "K7/8/8/8/4k3/8/6p1/7B b - - 0 1",      // g2xh1 promotes along the pin
+    };
+    for (const char* fen : fens) {
+        set_fen(fen);
+        EXPECT_EQ(perft(1), legal_by_make().size()) << fen;
+        EXPECT_EQ(perft(2), slow_perft(2)) << fen;
+    }
 }
 
 TEST_F(MoveGen, PerftBelowTheRootLeavesThePositionAsItWas) {
