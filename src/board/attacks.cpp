@@ -13,7 +13,6 @@ namespace {
 
 inline int abs_int(int v) { return v < 0 ? -v : v; }
 
-
 // The pieces of `colour` from list `first` on along its chain: the pieces are
 // walked up to the pawns, which are looked for on the two squares they would
 // take from.
@@ -297,6 +296,17 @@ inline bool captures_win(int s, uint64_t hits, int t, int shortcut) {
     return false;
 }
 
+// Any winning capture by a piece of `code` (a slider), each reaching the first
+// occupied square of its lines as `reach` gives them.
+template <typename Reach>
+inline bool slider_captures_win(int code, uint64_t targets, uint64_t occ, int t, int shortcut, Reach reach) {
+    for (int s = Pieces[list_head(code)].next; s < 120; s = Pieces[s].next) {
+        const uint64_t hits = reach(s, occ) & targets;
+        if (hits && captures_win(s, hits, t, shortcut)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 // Only the answer counts, not which capture gives it, so the captures are
@@ -330,20 +340,11 @@ int has_winning_capture(int colour, int margin) {
         if (hits && captures_win(s, hits, t, PieceValue[KNIGHT])) return 1;
     }
 
-    // A slider reaches the first occupied square of each of its lines.
     const uint64_t occ = occupancy();
-    for (int s = Pieces[list_head(piece_code(colour, BISHOP))].next; s < 120; s = Pieces[s].next) {
-        const uint64_t hits = bishop_attacks(s, occ) & targets;
-        if (hits && captures_win(s, hits, t, PieceValue[BISHOP])) return 1;
-    }
-    for (int s = Pieces[list_head(piece_code(colour, ROOK))].next; s < 120; s = Pieces[s].next) {
-        const uint64_t hits = rook_attacks(s, occ) & targets;
-        if (hits && captures_win(s, hits, t, PieceValue[ROOK])) return 1;
-    }
-    for (int s = Pieces[list_head(piece_code(colour, QUEEN))].next; s < 120; s = Pieces[s].next) {
-        const uint64_t hits = queen_attacks(s, occ) & targets;
-        if (hits && captures_win(s, hits, t, 0)) return 1;
-    }
+    if (slider_captures_win(piece_code(colour, BISHOP), targets, occ, t, PieceValue[BISHOP], bishop_attacks))
+        return 1;
+    if (slider_captures_win(piece_code(colour, ROOK), targets, occ, t, PieceValue[ROOK], rook_attacks)) return 1;
+    if (slider_captures_win(piece_code(colour, QUEEN), targets, occ, t, 0, queen_attacks)) return 1;
 
     const int k = king_square(colour);
     for (uint64_t hits = KingAttacks[square64(k)] & targets; hits; hits &= hits - 1) {

@@ -460,6 +460,12 @@ constexpr uint64_t file_span(int a, int b) {
     return a < b ? (uint64_t(2) << b) - (uint64_t(1) << a) : (uint64_t(2) << a) - (uint64_t(1) << b);
 }
 
+// Whether the files the king and one rook cross on the back rank (`rank`, as
+// bits of the first rank), their ends included, hold nothing but `movers`.
+inline bool wing_clear(uint64_t rank, uint64_t movers, int rookFile, int kingTo, int rookTo) {
+    return !(rank & ~movers & (file_span(CastleKingFile, kingTo) | file_span(rookFile, rookTo)));
+}
+
 // Whether some castling right of `side` has the paths of its king and rook
 // clear of other pieces, leaving the king's own rooks aside.
 template <int side>
@@ -469,10 +475,8 @@ inline bool castling_path_open(uint64_t occ) {
     const uint64_t rank = side == WHITE ? occ & 0xff : occ >> 56;
     const uint64_t movers = (uint64_t(1) << CastleKingFile) | (uint64_t(1) << KingRookFile) |
                             (uint64_t(1) << QueenRookFile);
-    const uint64_t others = rank & ~movers;
-    const bool kingSide = !(lost & 1) && !(others & (file_span(CastleKingFile, 6) | file_span(KingRookFile, 5)));
-    const bool queenSide = !(lost & 2) && !(others & (file_span(CastleKingFile, 2) | file_span(QueenRookFile, 3)));
-    return kingSide || queenSide;
+    return (!(lost & 1) && wing_clear(rank, movers, KingRookFile, 6, 5)) ||
+           (!(lost & 2) && wing_clear(rank, movers, QueenRookFile, 2, 3));
 }
 
 // The board as bit sets, read for one leaf count.
@@ -518,8 +522,7 @@ template <int side>
     const uint64_t rank = (occ >> base) & 0xff;
     const int k = CastleKingFile;
     auto wing = [&](int rookFile, int kingTo, int rookTo) -> uint64_t {
-        const uint64_t others = rank & ~((uint64_t(1) << k) | (uint64_t(1) << rookFile));
-        if (others & (file_span(k, kingTo) | file_span(rookFile, rookTo))) return 0;
+        if (!wing_clear(rank, (uint64_t(1) << k) | (uint64_t(1) << rookFile), rookFile, kingTo, rookTo)) return 0;
         for (uint64_t path = (file_span(k, kingTo) & ~(uint64_t(1) << k)) << base; path; path &= path - 1) {
             const int t = lowest_bit(path);
             if (((near >> t) & 1) || attacked_along_lines(t, occ, diagonal, straight)) return 0;

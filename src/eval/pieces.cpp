@@ -64,6 +64,12 @@ inline int shelter_at(int c, int k) {
 
 inline bool holds(int s, int code) { return BoardSq[s] == code; }
 
+// The material of colour c without its pawns.
+inline int non_pawn_material(int c) {
+    const PlyRecord& rec = PlyStack[Ply];
+    return rec.material[c] - 256 * rec.pawnCount[c];
+}
+
 // RelativeRank and FileBit as arithmetic, for the piece loop: a rank seen
 // from Black is the rank's three bits flipped.
 constexpr int relative_rank(int c, int s) { return rank_of(s) ^ (7 * c); }
@@ -434,8 +440,7 @@ inline void clear_terms(EvalTerms& t) {
 void reset_terms(EvalTerms& t) {
     clear_terms(t);
     t.PromoteDistance[WHITE] = t.PromoteDistance[BLACK] = 9;
-    const PlyRecord& rec = PlyStack[Ply];
-    for (int c = 0; c < 2; c++) t.npm[c] = rec.material[c] - 256 * rec.pawnCount[c];
+    for (int c = 0; c < 2; c++) t.npm[c] = non_pawn_material(c);
     t.phase = t.npm[WHITE] + t.npm[BLACK];
 }
 
@@ -622,9 +627,7 @@ int king_danger(int c, int shelter, int foeHalfOpen) {
 
     int near, loose;
     danger.count_hits(guarded, near, loose);
-    const PlyRecord& rec = PlyStack[Ply];
-    const int npmA = rec.material[a] - 256 * rec.pawnCount[a];
-    return danger_score(a, npmA, danger.k, danger.count, danger.types, near, loose, shelter);
+    return danger_score(a, non_pawn_material(a), danger.k, danger.count, danger.types, near, loose, shelter);
 }
 
 }  // namespace vornaxel
