@@ -53,6 +53,15 @@ void prefetch_child(Move m) {
     prefetch_key(key);
 }
 
+}  // namespace
+
+void prefetch_children() {
+    const MoveEntry* const end = PlyStack[Ply + 1].moves;
+    for (const MoveEntry* e = PlyStack[Ply].moves; e != end; e++) prefetch_child(e->move);
+}
+
+namespace {
+
 // The hash move outscores every other, so the first pick would take it
 // anyway; swapping it to the front now, as that pick would, spares the pick
 // its scan of the whole list at the many nodes that need no second move.

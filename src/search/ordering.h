@@ -12,6 +12,13 @@ namespace vornaxel {
 constexpr int PICK_SORT_LIMIT = 16;
 constexpr int PICK_FLOOR = -10000000;
 
+// Starts loading the table bucket and evaluation cache entry of the child of
+// every move in the current ply's list. A node that searches several moves
+// picks each one only after the search of the one before, and then its own
+// loads would arrive too late; started when the list is made, they have the
+// time of the ordering and of the earlier moves to come in. At a node that
+// cuts off at once the extra keys cost little next to one miss.
+void prefetch_children();
 void score_moves(Move hashMove);     // also sets pickIndex to 0
 void score_captures(Move hashMove);  // the caller sets pickIndex to 0
 Move pick_next_move();               // 0 when the list is exhausted

@@ -252,6 +252,7 @@ int search(int alpha, int beta, int depth, int followPV, int nullAllowed) {
     } else {
         gen_moves();
     }
+    prefetch_children();
     score_moves(hash_move);
     if (reached_by_reduced_move() && reduced_move_hurt(alpha)) return alpha - 1;
 
