@@ -1,8 +1,14 @@
 #include "search/ordering.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <utility>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "board/attacks.h"
 #include "board/tables.h"
@@ -162,6 +168,56 @@ void score_captures(Move hashMove) {
     put_hash_move_first(r.moves, hashEntry);
 }
 
+namespace {
+
+#ifdef __SSE2__
+inline __m128i max_of(__m128i a, __m128i b) {
+    const __m128i greater = _mm_cmpgt_epi32(a, b);
+    return _mm_or_si128(_mm_and_si128(greater, a), _mm_andnot_si128(greater, b));
+}
+
+// The highest score of the list, four entries at a time.
+int32_t top_score(const MoveEntry* first, const MoveEntry* end) {
+    const ptrdiff_t n = end - first;
+    __m128i top = _mm_set1_epi32(PICK_FLOOR);
+    ptrdiff_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const __m128 low = _mm_loadu_ps(reinterpret_cast<const float*>(first + k));
+        const __m128 high = _mm_loadu_ps(reinterpret_cast<const float*>(first + k + 2));
+        top = max_of(top, _mm_castps_si128(_mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1))));
+    }
+    top = max_of(top, _mm_shuffle_epi32(top, _MM_SHUFFLE(1, 0, 3, 2)));
+    top = max_of(top, _mm_shuffle_epi32(top, _MM_SHUFFLE(2, 3, 0, 1)));
+    int32_t best = _mm_cvtsi128_si32(top);
+    for (; k < n; k++) best = std::max(best, first[k].score);
+    return best;
+}
+
+// The first entry with the highest score, or nullptr when nothing scored
+// above the floor: such moves are not worth searching at all.
+MoveEntry* first_best(MoveEntry* first, MoveEntry* end) {
+    const int32_t best = top_score(first, end);
+    if (best <= PICK_FLOOR) return nullptr;
+    MoveEntry* e = first;
+    while (e->score != best) e++;
+    return e;
+}
+#else
+MoveEntry* first_best(MoveEntry* first, MoveEntry* end) {
+    MoveEntry* best = nullptr;
+    int32_t bestScore = PICK_FLOOR;
+    // Branch-free: which entry beats the best so far is unpredictable.
+    for (MoveEntry* e = first; e != end; e++) {
+        const bool better = e->score > bestScore;
+        bestScore = better ? e->score : bestScore;
+        best = better ? e : best;
+    }
+    return best;
+}
+#endif
+
+}  // namespace
+
 Move pick_next_move() {
     PlyRecord& r = PlyStack[Ply];
     MoveEntry* const end = PlyStack[Ply + 1].moves;
@@ -169,15 +225,7 @@ Move pick_next_move() {
     MoveEntry* const next = r.moves + i;
     if (next >= end) return 0;
     if (i < PICK_SORT_LIMIT && !(i == 0 && next->score == SCORE_HASH_MOVE)) {
-        MoveEntry* best = nullptr;
-        int32_t bestScore = PICK_FLOOR;
-        // Branch-free: which entry beats the best so far is unpredictable.
-        for (MoveEntry* e = next; e != end; e++) {
-            const bool better = e->score > bestScore;
-            bestScore = better ? e->score : bestScore;
-            best = better ? e : best;
-        }
-        // Whatever scored at or below the floor is not worth searching at all.
+        MoveEntry* const best = first_best(next, end);
         if (best == nullptr) return 0;
         std::swap(*best, *next);
     }

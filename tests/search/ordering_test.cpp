@@ -76,6 +76,8 @@ TEST_F(Ordering, PickOrder) {
         {"scores 20..1 from the list end", ascending,
          {19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0}},
         {"equal scores: nearer the start first", {5, 9, 3, 9}, {1, 3, 0, 2}},
+        {"equal top scores in different groups of four and in the odd end",
+         {-3, 4, 7, -8, 7, 1, 7, 2, 7}, {2, 4, 6, 8, 1, 7, 5, 0, 3}},
         {"after 16 picks the list order, even below the floor",
          {103, 110, 101, 115, 100, 108, 112, 104, 109, 102, 114, 106, 111, 105, 113, 107,
           1, PICK_FLOOR - 1, 3, 2},
