@@ -58,11 +58,11 @@ void make_move(Move move) {
     Rule50 = (move & MOVE_CAPTURE_MASK) || is_pawn ? 0 : Rule50 + 1;
     n.material[Side] += PieceValue[a] - PieceValue[p];
     n.psq[Side] += Psq[a][t] - Psq[p][f];
-    HashKey ^= ZobristPsq[p][square64(f)] ^ ZobristPsq[a][square64(t)] ^ ZobristSide ^
-               ZobristEp[square64(EpSquare)];
+    HashKey ^= ZobristPsq[p][f] ^ ZobristPsq[a][t] ^ ZobristSide ^
+               ZobristEp[EpSquare];
     if (is_pawn) {
-        PawnKey ^= ZobristPsq[p][square64(f)];
-        if (!promo) PawnKey ^= ZobristPsq[p][square64(t)];
+        PawnKey ^= ZobristPsq[p][f];
+        if (!promo) PawnKey ^= ZobristPsq[p][t];
     }
 
     if (move & MOVE_CAPTURE_MASK) {
@@ -70,9 +70,9 @@ void make_move(Move move) {
         const int cc = piece_code(XSide, move_captured(move));
         list_remove(c);
         BoardSq[c] = EMPTY;
-        HashKey ^= ZobristPsq[cc][square64(c)];
+        HashKey ^= ZobristPsq[cc][c];
         if (type_of(cc) == PAWN) {
-            PawnKey ^= ZobristPsq[cc][square64(c)];
+            PawnKey ^= ZobristPsq[cc][c];
             n.pawnCount[XSide] -= 1;
         }
         n.material[XSide] -= PieceValue[cc];
@@ -93,7 +93,7 @@ void make_move(Move move) {
     if (is_pawn && t - f == 2 * PawnPush[Side] &&
         (BoardSq[t + 1] == enemy_pawn || BoardSq[t - 1] == enemy_pawn)) {
         EpSquare = (f + t) / 2;
-        HashKey ^= ZobristEp[square64(EpSquare)];
+        HashKey ^= ZobristEp[EpSquare];
     } else {
         EpSquare = 0;
     }
@@ -114,7 +114,7 @@ void make_move(Move move) {
         // Long castling keys the rook on the king's destination: the book and
         // learning files were written with keys made this way.
         const int keyed_square = base + (short_side ? 5 : 2);
-        HashKey ^= ZobristPsq[rk][square64(keyed_square)] ^ ZobristPsq[rk][square64(rook_from)];
+        HashKey ^= ZobristPsq[rk][keyed_square] ^ ZobristPsq[rk][rook_from];
     }
 
     // Most of a game is played with every right already gone.
@@ -186,7 +186,7 @@ void make_null_move() {
     GamePly += 1;
     n.moves = r.moves;
     Ply += 1;
-    HashKey ^= ZobristSide ^ ZobristEp[square64(EpSquare)];
+    HashKey ^= ZobristSide ^ ZobristEp[EpSquare];
     EpSquare = 0;
     Side ^= 1;
     XSide ^= 1;

@@ -1,14 +1,16 @@
 #include "board/tables.h"
 
+#include "board/bitboard.h"
+
 #include <cstdlib>
 
 namespace vornaxel {
 
 DeltaEntry DeltaArea[256];
 uint8_t DistanceArea[239];
-uint64_t ZobristPsq[15][64];
+uint64_t ZobristPsq[15][128];
 uint64_t ZobristSide;
-uint64_t ZobristEp[64];
+uint64_t ZobristEp[128];
 uint64_t ZobristCastle[16];
 
 void init_delta_table() {
@@ -112,11 +114,12 @@ uint64_t random64() {
 
 void init_zobrist() {
     mt_seed_by_array(ZOBRIST_SEED, 4);
-    for (int s = 0; s < 64; s++) ZobristPsq[0][s] = 0;
+    // Drawn in the order of the squares a1, b1, ..., h8.
+    for (int s = 0; s < 64; s++) ZobristPsq[0][square88(s)] = 0;
     for (int c = 1; c <= 14; c++)
-        for (int s = 0; s < 64; s++) ZobristPsq[c][s] = random64();
+        for (int s = 0; s < 64; s++) ZobristPsq[c][square88(s)] = random64();
     ZobristEp[0] = 0;
-    for (int s = 1; s < 64; s++) ZobristEp[s] = random64();
+    for (int s = 1; s < 64; s++) ZobristEp[square88(s)] = random64();
     for (int v = 0; v < 16; v++) ZobristCastle[v] = random64();
     ZobristSide = random64();
 }
@@ -127,14 +130,14 @@ uint64_t xor_piece_keys(Filter wanted) {
     uint64_t key = 0;
     for (int c = 0; c < 2; c++)
         for (int s = Pieces[list_head(c * 8 + KING)].next; s != LIST_END; s = Pieces[s].next)
-            if (s < 120 && wanted(BoardSq[s])) key ^= ZobristPsq[BoardSq[s]][square64(s)];
+            if (s < 120 && wanted(BoardSq[s])) key ^= ZobristPsq[BoardSq[s]][s];
     return key;
 }
 }  // namespace
 
 uint64_t compute_hash_key() {
     uint64_t key = xor_piece_keys([](int) { return true; });
-    key ^= ZobristEp[square64(EpSquare)] ^ ZobristCastle[CastleLost];
+    key ^= ZobristEp[EpSquare] ^ ZobristCastle[CastleLost];
     if (Side == BLACK) key ^= ZobristSide;
     return key;
 }

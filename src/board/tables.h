@@ -62,9 +62,11 @@ constexpr DeltaEntry* DeltaTable = DeltaArea + 128;  // valid for -119..119
 extern uint8_t DistanceArea[239];
 constexpr uint8_t* Distance = DistanceArea + 119;
 
-extern uint64_t ZobristPsq[15][64];
+// Indexed by 0x88 square, so that make_move needs no conversion; the squares
+// off the board are never read, and each rank's eight keys share a cache line.
+extern uint64_t ZobristPsq[15][128];
 extern uint64_t ZobristSide;
-extern uint64_t ZobristEp[64];
+extern uint64_t ZobristEp[128];  // 0 for square 0: no en-passant square
 extern uint64_t ZobristCastle[16];
 
 constexpr uint32_t ZOBRIST_SEED[4] = {0x123, 0x234, 0x345, 0x456};

@@ -49,11 +49,11 @@ void prefetch_child(Move m) {
     const int from = move_from(m), to = move_to(m);
     const int mover = BoardSq[from];
     const int arriving = move_promo(m) ? piece_code(Side, move_promo(m)) : mover;
-    uint64_t key = HashKey ^ ZobristSide ^ ZobristEp[square64(EpSquare)] ^ ZobristPsq[mover][square64(from)] ^
-                   ZobristPsq[arriving][square64(to)];
+    uint64_t key = HashKey ^ ZobristSide ^ ZobristEp[EpSquare] ^ ZobristPsq[mover][from] ^
+                   ZobristPsq[arriving][to];
     if (move_captured(m)) {
         const int square = (m & MOVE_EP) ? to - PawnPush[Side] : to;
-        key ^= ZobristPsq[piece_code(XSide, move_captured(m))][square64(square)];
+        key ^= ZobristPsq[piece_code(XSide, move_captured(m))][square];
     }
     PrefetchedKey = key;
     prefetch_key(key);

@@ -70,7 +70,7 @@ TEST_F(MakeMove, LongCastlingKeysTheRookOnTheKingsDestination) {
     EXPECT_EQ(BoardSq[0x02], piece_code(WHITE, KING));
     EXPECT_EQ(BoardSq[0x03], piece_code(WHITE, ROOK));
     const int rook = piece_code(WHITE, ROOK);
-    EXPECT_EQ(HashKey ^ compute_hash_key(), ZobristPsq[rook][square64(0x02)] ^ ZobristPsq[rook][square64(0x03)]);
+    EXPECT_EQ(HashKey ^ compute_hash_key(), ZobristPsq[rook][0x02] ^ ZobristPsq[rook][0x03]);
     setup("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
     play("e1g1");
     EXPECT_EQ(HashKey, compute_hash_key());

@@ -203,7 +203,7 @@ public:
             uint64_t keys = longCastleKeys;
             if ((m & MOVE_CASTLE) && (move_to(m) & 0xf) == 2) {
                 int rook = piece_code(Side, ROOK), base = 112 * Side;
-                keys ^= ZobristPsq[rook][square64(base + 2)] ^ ZobristPsq[rook][square64(base + 3)];
+                keys ^= ZobristPsq[rook][base + 2] ^ ZobristPsq[rook][base + 3];
             }
             path.push_back(text(m));
             make_move(m);

@@ -23,7 +23,7 @@ TEST(Generator, FollowsTheReferenceStream) {
 
 TEST_F(Tables, KeysAreDrawnInTheirFixedOrder) {
     EXPECT_EQ(ZobristPsq[1][0], 0x3fa2362338fa935fULL);
-    for (int s = 0; s < 64; s++) EXPECT_EQ(ZobristPsq[0][s], 0u);
+    for (int s = 0; s < 128; s++) EXPECT_EQ(ZobristPsq[0][s], 0u);
     EXPECT_EQ(ZobristEp[0], 0u);
     EXPECT_NE(ZobristCastle[0], 0u);
     EXPECT_NE(ZobristSide, 0u);
@@ -89,7 +89,7 @@ TEST_F(Tables, StartKeyIsThePieceKeysAndFullCastling) {
     set_fen(START_FEN);
     uint64_t key = ZobristCastle[0];
     for (int s = 0; s < 120; s++)
-        if (on_board(s) && BoardSq[s] != EMPTY) key ^= ZobristPsq[BoardSq[s]][square64(s)];
+        if (on_board(s) && BoardSq[s] != EMPTY) key ^= ZobristPsq[BoardSq[s]][s];
     EXPECT_EQ(HashKey, key);
     EXPECT_EQ(compute_hash_key(), key);
 }
