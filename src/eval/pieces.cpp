@@ -55,11 +55,37 @@ static_assert(mobility_counts_as_written());
     return n < 1 ? 0 : n;
 }
 
-inline int shelter_at(int c, int k) {
-    int d = PawnPush[c];
-    auto weight = [c](int s) { return shelter_weight(c, BoardSq[s]); };
-    return weight(k + 2 * d - 1) / 2 + weight(k + 2 * d + 1) / 2 + weight(k + 2 * d) / 2 +
-           weight(k + d - 1) + weight(k + d + 1) + weight(k + d);
+// ShelterWeight by piece code itself, and halved for the squares two ranks
+// ahead, so that a shelter square costs two byte loads.
+struct ShelterTable {
+    uint8_t near[OUTSIDE + 1];
+    uint8_t far[OUTSIDE + 1];
+};
+constexpr auto ShelterByCode = [] {
+    std::array<ShelterTable, 2> t{};
+    for (int c = 0; c < 2; c++)
+        for (int code = 1; code <= OUTSIDE; code++) {
+            t[c].near[code] = uint8_t(shelter_weight(c, code));
+            t[c].far[code] = uint8_t(shelter_weight(c, code) / 2);
+        }
+    return t;
+}();
+
+// The squares in front of a king on k, and half for those two ranks ahead.
+template <int c>
+inline int shelter_at(int k) {
+    constexpr int d = PawnPush[c];
+    const ShelterTable& w = ShelterByCode[c];
+    const uint8_t* at = BoardSq + k;
+    return w.far[at[2 * d - 1]] + w.far[at[2 * d + 1]] + w.far[at[2 * d]] + w.near[at[d - 1]] +
+           w.near[at[d + 1]] + w.near[at[d]];
+}
+
+template <int c>
+inline void shelter_terms(EvalTerms& t) {
+    t.Shelter[c] = shelter_at<c>(king_square(c));
+    t.ShelterShort[c] = CastleLost & (1 << (2 * c)) ? t.Shelter[c] : shelter_at<c>(SQ_G1 + 112 * c);
+    t.ShelterLong[c] = CastleLost & (2 << (2 * c)) ? t.Shelter[c] : shelter_at<c>(SQ_C1 + 112 * c);
 }
 
 inline bool holds(int s, int code) { return BoardSq[s] == code; }
@@ -459,13 +485,10 @@ void eval_shelter(EvalTerms& t) {
             proximity[BLACK] += PawnProximity[p - kb];
         }
     }
-    for (int c = 0; c < 2; c++) {
-        const int k = king_square(c);
-        t.Shelter[c] = shelter_at(c, k);
-        t.ShelterShort[c] = CastleLost & (1 << (2 * c)) ? t.Shelter[c] : shelter_at(c, SQ_G1 + 112 * c);
-        t.ShelterLong[c] = CastleLost & (2 << (2 * c)) ? t.Shelter[c] : shelter_at(c, SQ_C1 + 112 * c);
-        if (t.phase < 11000) t.KingProximity[c] = proximity[c] / 2;
-    }
+    shelter_terms<WHITE>(t);
+    shelter_terms<BLACK>(t);
+    if (t.phase < 11000)
+        for (int c = 0; c < 2; c++) t.KingProximity[c] = proximity[c] / 2;
 }
 
 namespace {
