@@ -205,12 +205,10 @@ inline uint64_t slider_attacks(int s, uint64_t occ) {
     return (ray_attacks<Dirs>(s, occ) | ...);
 }
 
-// Whole slider attack sets, for callers that want no single direction. A
-// file or diagonal is found in both directions at once ("hyperbola"): taking
-// the slider's bit from the occupied squares of the line carries up to the
-// first blocker above it, and the same done on the board turned upside down
-// (a byte swap) finds the first blocker below. A rank has one square per file
-// instead, and a table of its 64 inner occupancies serves it.
+// Whole slider attack sets, for callers that want no single direction: each
+// line in both directions at once, from a table of the 64 occupancies of a
+// rank's inner squares (files and diagonals are first gathered into a rank,
+// below).
 struct LineMasks {
     uint64_t file;
     uint64_t diagonal;      // a1-h8 direction
@@ -248,29 +246,59 @@ inline constexpr auto RankAttacks = [] {
     return t;
 }();
 
-inline uint64_t line_attacks(uint64_t occ, uint64_t line, int bit) {
-    uint64_t forward = occ & line;
-    uint64_t reverse = __builtin_bswap64(forward);
-    forward -= uint64_t(1) << bit;
-    reverse -= uint64_t(1) << (bit ^ 56);
-    forward ^= __builtin_bswap64(reverse);
-    return forward & line;
-}
-
 inline uint64_t rank_attacks(uint64_t occ, int bit) {
     const int rank = bit & 56;
     return uint64_t(RankAttacks[bit & 7][(occ >> (rank + 1)) & 63]) << rank;
 }
 
+// A diagonal holds at most one square of each file. Multiplied by the b-file,
+// its occupied squares land each on its own bit of the top rank, file by file
+// and without carries, so the rank table answers for the diagonal too: a copy
+// of the answer on every rank, masked by the diagonal, gives its squares.
+constexpr uint64_t FILE_B_SQUARES = FILE_A_SQUARES << 1;
+
+inline constexpr auto RankAttacksOnEveryRank = [] {
+    std::array<std::array<uint64_t, 64>, 8> t{};
+    for (int f = 0; f < 8; f++)
+        for (int inner = 0; inner < 64; inner++) t[f][inner] = uint64_t(RankAttacks[f][inner]) * FILE_A_SQUARES;
+    return t;
+}();
+
+inline uint64_t diagonal_attacks(uint64_t occ, uint64_t diagonal, int bit) {
+    const int inner = int(((occ & diagonal) * FILE_B_SQUARES) >> 58);
+    return RankAttacksOnEveryRank[bit & 7][inner] & diagonal;
+}
+
+// The same for a file: shifted to the a-file and multiplied by the long
+// diagonal, its squares gather on the top rank, rank 1 highest, again one
+// bit each. FileAttacks[rank][inner] holds the a-file squares a rook on that
+// rank attacks, for the occupancy `inner` of ranks 2..7 in that reversed order.
+constexpr uint64_t LONG_DIAGONAL_SQUARES = 0x8040201008040201ULL;
+
+inline constexpr auto FileAttacks = [] {
+    std::array<std::array<uint64_t, 64>, 8> t{};
+    for (int r = 0; r < 8; r++)
+        for (int inner = 0; inner < 64; inner++) {
+            const int reversed = RankAttacks[7 - r][inner];
+            for (int j = 0; j < 8; j++)
+                if (reversed & (1 << j)) t[r][inner] |= uint64_t(1) << (8 * (7 - j));
+        }
+    return t;
+}();
+
+inline uint64_t file_attacks(uint64_t occ, int bit) {
+    const int file = bit & 7;
+    const int inner = int((((occ >> file) & FILE_A_SQUARES) * LONG_DIAGONAL_SQUARES) >> 57) & 63;
+    return FileAttacks[bit >> 3][inner] << file;
+}
+
 // For a slider on square bit `bit`: every square it attacks, the first
 // occupied one of each direction included.
 inline uint64_t bishop_attacks_bit(int bit, uint64_t occ) {
-    return line_attacks(occ, Lines[bit].diagonal, bit) | line_attacks(occ, Lines[bit].antidiagonal, bit);
+    return diagonal_attacks(occ, Lines[bit].diagonal, bit) | diagonal_attacks(occ, Lines[bit].antidiagonal, bit);
 }
 
-inline uint64_t rook_attacks_bit(int bit, uint64_t occ) {
-    return line_attacks(occ, Lines[bit].file, bit) | rank_attacks(occ, bit);
-}
+inline uint64_t rook_attacks_bit(int bit, uint64_t occ) { return file_attacks(occ, bit) | rank_attacks(occ, bit); }
 
 // The same for a slider on 0x88 square s.
 inline uint64_t bishop_attacks(int s, uint64_t occ) { return bishop_attacks_bit(square64(s), occ); }

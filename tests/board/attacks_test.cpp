@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "board/bitboard.h"
 #include "board/board.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
@@ -222,3 +223,36 @@ TEST_F(Attacks, WinningCaptures) {
 }
 
 }  // namespace
+
+// Whole slider attack sets against a walk along each ray, for every square
+// and many occupancies, sparse and dense, edges and corners included.
+TEST(SliderSets, MatchRayWalks) {
+    uint64_t seed = 0x9e3779b97f4a7c15ULL;
+    auto next = [&seed] {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return seed;
+    };
+    auto walk = [](int bit, uint64_t occ, const int* steps) {
+        uint64_t set = 0;
+        for (int i = 0; i < 4; i++)
+            for (int y = square88(bit) + steps[i]; on_board(y); y += steps[i]) {
+                set |= square_bit(y);
+                if (occ & square_bit(y)) break;
+            }
+        return set;
+    };
+    constexpr int diagonal[4] = {17, 15, -15, -17};
+    constexpr int straight[4] = {16, 1, -1, -16};
+    for (int round = 0; round < 2000; round++) {
+        uint64_t occ = next();
+        if (round % 3 == 1) occ &= next() & next();  // sparse
+        if (round % 3 == 2) occ |= next();           // dense
+        if (round == 0) occ = 0;
+        for (int bit = 0; bit < 64; bit++) {
+            ASSERT_EQ(bishop_attacks_bit(bit, occ), walk(bit, occ, diagonal)) << bit << " " << occ;
+            ASSERT_EQ(rook_attacks_bit(bit, occ), walk(bit, occ, straight)) << bit << " " << occ;
+        }
+    }
+}
