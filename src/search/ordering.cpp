@@ -39,13 +39,9 @@ constexpr int history_index(Move m) { return square64(move_from(m)) * 64 + squar
 // The square the opponent's last move went to, or -1 at the root.
 int previous_to_square() { return Ply > 0 ? move_to(PlyStack[Ply - 1].move) : -1; }
 
-// Starts loading the table bucket and the evaluation cache entry of the
-// position the move leads to, so that they are in the cache by the time the
-// child node asks for them: the move still has to pass the legality test and
-// be made first. The key is the one make_move will form, but for the rarer
-// parts (castling rook, castling rights, a new en-passant square), whose
-// absence only makes the hint miss.
-void prefetch_child(Move m) {
+}  // namespace
+
+void prefetch_child(Move m, bool table) {
     const int from = move_from(m), to = move_to(m);
     const int mover = BoardSq[from];
     const int arriving = move_promo(m) ? piece_code(Side, move_promo(m)) : mover;
@@ -56,14 +52,13 @@ void prefetch_child(Move m) {
         key ^= ZobristPsq[piece_code(XSide, move_captured(m))][square];
     }
     PrefetchedKey = key;
-    prefetch_key(key);
+    if (table) tt_prefetch(key);
+    eval_cache_prefetch(key);
 }
-
-}  // namespace
 
 void prefetch_children() {
     const MoveEntry* const end = PlyStack[Ply + 1].moves;
-    for (const MoveEntry* e = PlyStack[Ply].moves; e != end; e++) prefetch_child(e->move);
+    for (const MoveEntry* e = PlyStack[Ply].moves; e != end; e++) prefetch_child(e->move, true);
 }
 
 namespace {
@@ -230,7 +225,6 @@ Move pick_next_move() {
         std::swap(*best, *next);
     }
     r.pickIndex = i + 1;
-    prefetch_child(next->move);
     return next->move;
 }
 

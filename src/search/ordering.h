@@ -19,6 +19,14 @@ constexpr int PICK_FLOOR = -10000000;
 // time of the ordering and of the earlier moves to come in. At a node that
 // cuts off at once the extra keys cost little next to one miss.
 void prefetch_children();
+// Starts loading the evaluation cache entry of the position the move leads
+// to, and its table bucket when `table` says the child will probe the table
+// (quiescence nodes below the first do not), so that they are in the cache by
+// the time the child asks: the move still has to pass the legality and
+// pruning tests and be made first. The key is the one make_move will form,
+// but for the rarer parts (castling rook, castling rights, a new en-passant
+// square), whose absence only makes the hint miss.
+void prefetch_child(Move m, bool table);
 void score_moves(Move hashMove);     // also sets pickIndex to 0
 void score_captures(Move hashMove);  // the caller sets pickIndex to 0
 Move pick_next_move();               // 0 when the list is exhausted

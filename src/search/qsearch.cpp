@@ -234,7 +234,9 @@ int qsearch(int alpha, int beta, int depth, int followPV, int ttPlyLimit) {
 
     const int margin = futility_margin();
     int searched = 0;
+    const bool child_probes = Ply + 1 <= child_limit;
     for (Move m; (m = pick_next_move()) != 0;) {
+        prefetch_child(m, child_probes);
         const int est = futility_estimate(m, r.staticEval);
         if (est < alpha - margin && !(m & MOVE_PROMO_MASK) && !previous_move_promoted() &&
             r.material[Side] != 0 && r.staticEval > -5088 &&
@@ -257,6 +259,7 @@ int qsearch(int alpha, int beta, int depth, int followPV, int ttPlyLimit) {
         score_moves(hash_move);
         searched = 0;
         for (Move m; (m = pick_next_move()) != 0;) {
+            prefetch_child(m, child_probes);
             if (!is_legal(m) || see(move_from(m), move_to(m)) != 0) continue;
             searched++;
             if (search_child(m, searched == 1 ? followPV : 0) >= beta) break;

@@ -259,6 +259,7 @@ int search(int alpha, int beta, int depth, int followPV, int nullAllowed) {
     int best = -SCORE_INFINITE;
     int moves_searched = 0;
     for (Move m; (m = pick_next_move()) != 0;) {
+        prefetch_child(m, true);
         if (!in_check && !is_legal(m)) continue;
         moves_searched++;
         if (!in_check && futility_prunes(m, alpha, depth, mate_threat)) continue;
