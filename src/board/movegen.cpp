@@ -1,5 +1,6 @@
 #include "board/movegen.h"
 
+#include <array>
 #include <cstdlib>
 
 #include <utility>
@@ -18,6 +19,13 @@ inline int abs_int(int v) { return v < 0 ? -v : v; }
 
 
 inline void add(MoveEntry*& mp, Move m) { (mp++)->move = m; }
+
+// The ray direction (as in bitboard.h) of each slider step, by step + 17.
+constexpr auto DirectionOfStep = [] {
+    std::array<int8_t, 35> t{};
+    for (int dir = 0; dir < 8; dir++) t[RayStep[dir] + 17] = int8_t(dir);
+    return t;
+}();
 
 inline void add_promotions(MoveEntry*& mp, int from, int to, int captured) {
     add(mp, make_move_word(from, to, PAWN, captured, QUEEN));
@@ -177,14 +185,16 @@ void gen_evasions() {
         int checkerCode = BoardSq[x];
         int checkerType = BoardSq[x] & 7;
         bool sliderCheck = SliderKind[checkerCode] != 0;
-        int lineStep = DeltaTable[x - k].step;
         int push = PawnPush[side];
         int pawn = side * 8 + PAWN;
 
-        // The capture square itself, or a square strictly between checker and king.
-        auto resolves = [&](int t) {
-            return t == x || (DeltaTable[t - k].step == lineStep && (t - x) * (t - k) < 0);
-        };
+        // The capture square itself, or a square strictly between checker and
+        // king: the squares out from the king towards the checker, up to it.
+        const int toChecker = DirectionOfStep[17 - DeltaTable[x - k].step];
+        const uint64_t answers =
+            sliderCheck ? Rays[square64(k)][toChecker].squares & ~Rays[square64(x)][toChecker].squares
+                        : square_bit(x);
+        auto resolves = [&](int t) { return (answers & square_bit(t)) != 0; };
 
         const uint64_t shields = queen_attacks(k, occ);
         for (int s = Pieces[k].next; s != LIST_END; s = Pieces[s].next) {
@@ -220,12 +230,17 @@ void gen_evasions() {
                 }
             } else if (sliderCheck) {
                 if (SliderKind[code]) {
+                    // A ray crosses the line of the check at most once, so it
+                    // holds one answer at most, and most rays hold none.
                     for (const int8_t* d = PieceDeltas[code]; *d; d++) {
-                        if (!allowed(*d)) continue;
+                        if (!allowed(*d) || !(Rays[square64(s)][DirectionOfStep[17 + *d]].squares & answers))
+                            continue;
                         int t = s + *d;
-                        for (; BoardSq[t] == EMPTY; t += *d)
-                            if (resolves(t)) add(mp, make_move_word(s, t, type));
-                        if (t == x) add(mp, make_move_word(s, t, type, checkerType));
+                        while (BoardSq[t] == EMPTY && !resolves(t)) t += *d;
+                        if (BoardSq[t] == EMPTY)
+                            add(mp, make_move_word(s, t, type));
+                        else if (t == x)
+                            add(mp, make_move_word(s, t, type, checkerType));
                     }
                 } else if (pin == 0) {
                     for (const int8_t* d = PieceDeltas[code]; *d; d++) {
