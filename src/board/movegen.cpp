@@ -289,27 +289,33 @@ constexpr int direction_of(int step) {
 // an enemy stands there. Where the ray is empty the stop square is its last
 // square or the slider's own, neither of them enemy.
 template <int code, int i>
-inline void add_ray_capture(MoveEntry*& mp, int s, uint64_t occ) {
+inline void add_ray_capture(MoveEntry*& mp, int s, const BoardMasks& board) {
     constexpr int dir = direction_of(PieceDeltas[code][i]);
     constexpr int xside = (code >> 3) ^ 1;
-    const int t = square88(ray_stop_bit<dir>(Rays[square64(s)][dir], occ));
-    const int x = BoardSq[t];
-    if (colour_of(x) == xside) add(mp, make_move_word(s, t, code & 7, x & 7));
+    const int stop = ray_stop_bit<dir>(Rays[square64(s)][dir], board.occupied);
+    if ((board.colour[xside] >> stop) & 1) {
+        const int t = square88(stop);
+        add(mp, make_move_word(s, t, code & 7, BoardSq[t] & 7));
+    }
 }
 
 template <int code, int... i>
-inline void add_slider_captures(MoveEntry*& mp, uint64_t occ, std::integer_sequence<int, i...>) {
-    for (int s = Pieces[list_head(code)].next; s < 120; s = Pieces[s].next) (add_ray_capture<code, i>(mp, s, occ), ...);
+inline void add_slider_captures(MoveEntry*& mp, const BoardMasks& board, std::integer_sequence<int, i...>) {
+    for (int s = Pieces[list_head(code)].next; s < 120; s = Pieces[s].next)
+        (add_ray_capture<code, i>(mp, s, board), ...);
 }
 
-// Captures by the pieces of one code, which fixes its steps and colour.
+// Captures by the pieces of one code, which fixes its steps and colour. A
+// knight or king with no enemy on the squares it reaches is passed over.
 template <int code>
-inline void add_piece_captures(MoveEntry*& mp, uint64_t occ) {
+inline void add_piece_captures(MoveEntry*& mp, const BoardMasks& board) {
     constexpr int xside = (code >> 3) ^ 1;
     if constexpr (SliderKind[code] != 0) {
-        add_slider_captures<code>(mp, occ, std::make_integer_sequence<int, step_count(code)>{});
+        add_slider_captures<code>(mp, board, std::make_integer_sequence<int, step_count(code)>{});
     } else {
+        constexpr const auto& reach = (code & 7) == KNIGHT ? KnightAttacks : KingAttacks;
         for (int s = Pieces[list_head(code)].next; s < 120; s = Pieces[s].next) {
+            if (!(reach[square64(s)] & board.colour[xside])) continue;
             for (int i = 0; i < step_count(code); i++) {
                 const int t = s + PieceDeltas[code][i];
                 const int x = BoardSq[t];
@@ -326,16 +332,22 @@ MoveEntry* gen_captures_for(MoveEntry* mp) {
     constexpr int push = PawnPush[side];
     constexpr int pawn = c8 + PAWN;
 
-    const uint64_t occ = occupancy();
-    add_piece_captures<c8 + KING>(mp, occ);
-    add_piece_captures<c8 + QUEEN>(mp, occ);
-    add_piece_captures<c8 + ROOK>(mp, occ);
-    add_piece_captures<c8 + BISHOP>(mp, occ);
-    add_piece_captures<c8 + KNIGHT>(mp, occ);
+    const BoardMasks board = board_masks();
+    add_piece_captures<c8 + KING>(mp, board);
+    add_piece_captures<c8 + QUEEN>(mp, board);
+    add_piece_captures<c8 + ROOK>(mp, board);
+    add_piece_captures<c8 + BISHOP>(mp, board);
+    add_piece_captures<c8 + KNIGHT>(mp, board);
+
+    // Most of the time no pawn can take anything or promote.
+    constexpr uint64_t seventh = side == WHITE ? uint64_t(0xff) << 48 : uint64_t(0xff) << 8;
+    const uint64_t pawns = board.pawns[side];
+    const uint64_t takes = (pawn_takes_west(side, pawns) | pawn_takes_east(side, pawns)) & board.colour[xside];
+    if (!takes && !(pawns & seventh)) return mp;
 
     for (int s = Pieces[list_head(pawn)].next; s < 120; s = Pieces[s].next) {
-        const bool seventh = RelativeRank[side][s] >= 6;
-        if (seventh && BoardSq[s + push] == EMPTY) add(mp, make_move_word(s, s + push, PAWN, 0, QUEEN));
+        const bool seventhRank = RelativeRank[side][s] >= 6;
+        if (seventhRank && BoardSq[s + push] == EMPTY) add(mp, make_move_word(s, s + push, PAWN, 0, QUEEN));
         for (int i = 0; i < 2; i++) {
             const int t = s + PieceDeltas[pawn][i];
             const int x = BoardSq[t];
