@@ -160,22 +160,48 @@ inline void add_xray(AttackerList* lists, int a, int to, uint64_t occ) {
     if (DeltaTable[p - to].kinds & KindBit[code]) lists[colour_of(code)].add(p);
 }
 
-// Whether the slider of kind bit `kind` on s attacks `to` past empty squares:
-// lined up first by the attack table, which most sliders fail, and only then
-// whether s is the first occupied square out from `to` towards it.
-inline bool slider_reaches(int s, int to, uint8_t kind, uint64_t occ) {
-    const DeltaEntry e = DeltaTable[s - to];
-    if (!(e.kinds & kind)) return false;
-    const int dir = DirectionOfStep[17 - e.step];
-    const uint64_t past = Rays[square64(s)][dir].squares;
-    return (Rays[square64(to)][dir].squares & ~past & occ) == square_bit(s);
+// The sliders that attack `to` directly, of both colours: the first piece out
+// from `to` in each direction, when it moves along that line and is not the
+// capturer itself (what stands behind the capturer joins as an x-ray). Kept
+// per piece code: how many, the square of one, and all their squares.
+struct LinedSliders {
+    uint8_t count[16];
+    uint8_t square[16];
+    uint64_t squares;
+};
+
+constexpr int SLIDER_KINDS = KIND_BISHOP | KIND_ROOK | KIND_QUEEN;
+
+template <int Dir>
+inline void add_lined(LinedSliders& lined, uint64_t occ, int from, int to) {
+    // The stop square is the first occupied one, else the ray's last square or
+    // `to` itself; neither of those holds a slider lined up with `to`.
+    const int s = square88(ray_stop_bit<Dir>(Rays[square64(to)][Dir], occ));
+    const int code = BoardSq[s];
+    const bool attacks = s != from && (DeltaTable[s - to].kinds & KindBit[code] & SLIDER_KINDS) != 0;
+    const int slot = code & 15;
+    lined.count[slot] = uint8_t(lined.count[slot] + attacks);
+    lined.square[slot] = uint8_t(attacks ? s : lined.square[slot]);
+    lined.squares |= attacks ? square_bit(s) : 0;
+}
+
+inline LinedSliders lined_sliders(int from, int to, uint64_t occ) {
+    LinedSliders lined{};
+    add_lined<0>(lined, occ, from, to);
+    add_lined<1>(lined, occ, from, to);
+    add_lined<2>(lined, occ, from, to);
+    add_lined<3>(lined, occ, from, to);
+    add_lined<4>(lined, occ, from, to);
+    add_lined<5>(lined, occ, from, to);
+    add_lined<6>(lined, occ, from, to);
+    add_lined<7>(lined, occ, from, to);
+    return lined;
 }
 
 // Adds every piece of colour c that attacks `to` directly, the one on `from`
 // aside, cheapest kind first: pawns, knights, bishops, rooks, queens, king;
-// pieces of one kind in the order of their list. A slider behind `from` is
-// not direct, as `from` still stands in its way: it joins as an x-ray.
-void add_direct_attackers(AttackerList& list, int c, int from, int to, uint64_t occ) {
+// pieces of one kind in the order of their list.
+void add_direct_attackers(AttackerList& list, int c, int from, int to, const LinedSliders& lined) {
     const int pawn = piece_code(c, PAWN);
     const int behind = c == WHITE ? -1 : 1;  // a pawn takes towards the enemy side
     if (to + 17 * behind != from && BoardSq[to + 17 * behind] == pawn) list.add(to + 17 * behind);
@@ -186,9 +212,13 @@ void add_direct_attackers(AttackerList& list, int c, int from, int to, uint64_t 
 
     for (int type = BISHOP; type <= QUEEN; type++) {
         const int code = piece_code(c, type);
-        const uint8_t kind = KindBit[code];
-        for (int s = Pieces[list_head(code)].next; s < 120; s = Pieces[s].next)
-            if (s != from && slider_reaches(s, to, kind, occ)) list.add(s);
+        const int found = lined.count[code];
+        if (found == 1) {
+            list.add(lined.square[code]);
+        } else if (found > 1) {
+            for (int s = Pieces[list_head(code)].next; s < 120; s = Pieces[s].next)
+                if (lined.squares & square_bit(s)) list.add(s);
+        }
     }
 
     const int k = king_square(c);
@@ -207,9 +237,10 @@ int see(int from, int to) {
 
     // When nothing of the other side can answer, the capture simply wins its
     // target, and the mover's own supporters need not be looked for.
-    add_direct_attackers(lists[mover ^ 1], mover ^ 1, from, to, occ);
+    const LinedSliders lined = lined_sliders(from, to, occ);
+    add_direct_attackers(lists[mover ^ 1], mover ^ 1, from, to, lined);
     if (lists[mover ^ 1].count == 0) return PieceValue[BoardSq[to]];
-    add_direct_attackers(lists[mover], mover, from, to, occ);
+    add_direct_attackers(lists[mover], mover, from, to, lined);
 
     int gain[80];
     gain[0] = PieceValue[BoardSq[to]];
