@@ -164,6 +164,17 @@ void gen_moves() {
     PlyStack[Ply + 1].moves = mp;
 }
 
+// White's knight steps fall and black's rise, so the squares a knight reaches
+// come in the order of the bits, from the top for white, from the bottom for black.
+constexpr bool knight_steps_run(int code, int sign) {
+    for (int i = 1; i < step_count(code); i++)
+        if ((PieceDeltas[code][i] - PieceDeltas[code][i - 1]) * sign <= 0) return false;
+    return true;
+}
+constexpr bool KnightStepsFall =
+    knight_steps_run(piece_code(WHITE, KNIGHT), -1) && knight_steps_run(piece_code(BLACK, KNIGHT), 1);
+static_assert(KnightStepsFall);
+
 void gen_evasions() {
     PlyRecord& rec = PlyStack[Ply];
     MoveEntry* mp = rec.moves;
@@ -243,12 +254,12 @@ void gen_evasions() {
                             add(mp, make_move_word(s, t, type, checkerType));
                     }
                 } else if (pin == 0) {
-                    for (const int8_t* d = PieceDeltas[code]; *d; d++) {
-                        int t = s + *d;
-                        if (t == x)
-                            add(mp, make_move_word(s, t, type, checkerType));
-                        else if (BoardSq[t] == EMPTY && resolves(t))
-                            add(mp, make_move_word(s, t, type));
+                    // A knight's answers in the order of its steps (see KnightStepsFall).
+                    for (uint64_t hits = KnightAttacks[square64(s)] & answers; hits;) {
+                        const int bit = side == WHITE ? highest_bit(hits) : lowest_bit(hits);
+                        hits ^= uint64_t(1) << bit;
+                        const int t = square88(bit);
+                        add(mp, make_move_word(s, t, KNIGHT, t == x ? checkerType : 0));
                     }
                 }
             } else {
