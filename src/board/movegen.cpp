@@ -201,10 +201,11 @@ void gen_evasions() {
 
         // The capture square itself, or a square strictly between checker and
         // king: the squares out from the king towards the checker, up to it.
-        const int toChecker = DirectionOfStep[17 - DeltaTable[x - k].step];
-        const uint64_t answers =
-            sliderCheck ? Rays[square64(k)][toChecker].squares & ~Rays[square64(x)][toChecker].squares
-                        : square_bit(x);
+        uint64_t answers = square_bit(x);
+        if (sliderCheck) {
+            const int toChecker = DirectionOfStep[17 - DeltaTable[x - k].step];
+            answers = Rays[square64(k)][toChecker].squares & ~Rays[square64(x)][toChecker].squares;
+        }
         auto resolves = [&](int t) { return (answers & square_bit(t)) != 0; };
 
         const uint64_t shields = queen_attacks(k, occ);
