@@ -24,9 +24,12 @@ void clear_board() {
     BoardSq = BoardArea + 64;
 }
 
+// The links are read once into locals: the stores through them could
+// otherwise alias the element and force it to be read again.
 void list_remove(int s) {
-    Pieces[Pieces[s].prev].next = Pieces[s].next;
-    Pieces[Pieces[s].next].prev = Pieces[s].prev;
+    const PieceLink link = Pieces[s];
+    Pieces[link.prev].next = link.next;
+    Pieces[link.next].prev = link.prev;
 }
 
 void list_insert(int s, int code) {
@@ -39,9 +42,10 @@ void list_insert(int s, int code) {
 }
 
 void list_move(int from, int to) {
-    Pieces[to] = Pieces[from];
-    Pieces[Pieces[to].prev].next = uint8_t(to);
-    Pieces[Pieces[to].next].prev = uint8_t(to);
+    const PieceLink link = Pieces[from];
+    Pieces[to] = link;
+    Pieces[link.prev].next = uint8_t(to);
+    Pieces[link.next].prev = uint8_t(to);
 }
 
 void build_piece_lists() {

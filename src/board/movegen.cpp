@@ -1,5 +1,6 @@
 #include "board/movegen.h"
 
+#include <array>
 #include <cstdlib>
 
 #include <utility>
@@ -18,6 +19,13 @@ inline int abs_int(int v) { return v < 0 ? -v : v; }
 
 
 inline void add(MoveEntry*& mp, Move m) { (mp++)->move = m; }
+
+// The ray direction (as in bitboard.h) of each slider step, by step + 17.
+constexpr auto DirectionOfStep = [] {
+    std::array<int8_t, 35> t{};
+    for (int dir = 0; dir < 8; dir++) t[RayStep[dir] + 17] = int8_t(dir);
+    return t;
+}();
 
 inline void add_promotions(MoveEntry*& mp, int from, int to, int captured) {
     add(mp, make_move_word(from, to, PAWN, captured, QUEEN));
@@ -156,6 +164,17 @@ void gen_moves() {
     PlyStack[Ply + 1].moves = mp;
 }
 
+// White's knight steps fall and black's rise, so the squares a knight reaches
+// come in the order of the bits, from the top for white, from the bottom for black.
+constexpr bool knight_steps_run(int code, int sign) {
+    for (int i = 1; i < step_count(code); i++)
+        if ((PieceDeltas[code][i] - PieceDeltas[code][i - 1]) * sign <= 0) return false;
+    return true;
+}
+constexpr bool KnightStepsFall =
+    knight_steps_run(piece_code(WHITE, KNIGHT), -1) && knight_steps_run(piece_code(BLACK, KNIGHT), 1);
+static_assert(KnightStepsFall);
+
 void gen_evasions() {
     PlyRecord& rec = PlyStack[Ply];
     MoveEntry* mp = rec.moves;
@@ -177,14 +196,17 @@ void gen_evasions() {
         int checkerCode = BoardSq[x];
         int checkerType = BoardSq[x] & 7;
         bool sliderCheck = SliderKind[checkerCode] != 0;
-        int lineStep = DeltaTable[x - k].step;
         int push = PawnPush[side];
         int pawn = side * 8 + PAWN;
 
-        // The capture square itself, or a square strictly between checker and king.
-        auto resolves = [&](int t) {
-            return t == x || (DeltaTable[t - k].step == lineStep && (t - x) * (t - k) < 0);
-        };
+        // The capture square itself, or a square strictly between checker and
+        // king: the squares out from the king towards the checker, up to it.
+        uint64_t answers = square_bit(x);
+        if (sliderCheck) {
+            const int toChecker = DirectionOfStep[17 - DeltaTable[x - k].step];
+            answers = Rays[square64(k)][toChecker].squares & ~Rays[square64(x)][toChecker].squares;
+        }
+        auto resolves = [&](int t) { return (answers & square_bit(t)) != 0; };
 
         const uint64_t shields = queen_attacks(k, occ);
         for (int s = Pieces[k].next; s != LIST_END; s = Pieces[s].next) {
@@ -220,20 +242,25 @@ void gen_evasions() {
                 }
             } else if (sliderCheck) {
                 if (SliderKind[code]) {
+                    // A ray crosses the line of the check at most once, so it
+                    // holds one answer at most, and most rays hold none.
                     for (const int8_t* d = PieceDeltas[code]; *d; d++) {
-                        if (!allowed(*d)) continue;
+                        if (!allowed(*d) || !(Rays[square64(s)][DirectionOfStep[17 + *d]].squares & answers))
+                            continue;
                         int t = s + *d;
-                        for (; BoardSq[t] == EMPTY; t += *d)
-                            if (resolves(t)) add(mp, make_move_word(s, t, type));
-                        if (t == x) add(mp, make_move_word(s, t, type, checkerType));
+                        while (BoardSq[t] == EMPTY && !resolves(t)) t += *d;
+                        if (BoardSq[t] == EMPTY)
+                            add(mp, make_move_word(s, t, type));
+                        else if (t == x)
+                            add(mp, make_move_word(s, t, type, checkerType));
                     }
                 } else if (pin == 0) {
-                    for (const int8_t* d = PieceDeltas[code]; *d; d++) {
-                        int t = s + *d;
-                        if (t == x)
-                            add(mp, make_move_word(s, t, type, checkerType));
-                        else if (BoardSq[t] == EMPTY && resolves(t))
-                            add(mp, make_move_word(s, t, type));
+                    // A knight's answers in the order of its steps (see KnightStepsFall).
+                    for (uint64_t hits = KnightAttacks[square64(s)] & answers; hits;) {
+                        const int bit = side == WHITE ? highest_bit(hits) : lowest_bit(hits);
+                        hits ^= uint64_t(1) << bit;
+                        const int t = square88(bit);
+                        add(mp, make_move_word(s, t, KNIGHT, t == x ? checkerType : 0));
                     }
                 }
             } else {
@@ -274,27 +301,33 @@ constexpr int direction_of(int step) {
 // an enemy stands there. Where the ray is empty the stop square is its last
 // square or the slider's own, neither of them enemy.
 template <int code, int i>
-inline void add_ray_capture(MoveEntry*& mp, int s, uint64_t occ) {
+inline void add_ray_capture(MoveEntry*& mp, int s, const BoardMasks& board) {
     constexpr int dir = direction_of(PieceDeltas[code][i]);
     constexpr int xside = (code >> 3) ^ 1;
-    const int t = square88(ray_stop_bit<dir>(Rays[square64(s)][dir], occ));
-    const int x = BoardSq[t];
-    if (colour_of(x) == xside) add(mp, make_move_word(s, t, code & 7, x & 7));
+    const int stop = ray_stop_bit<dir>(Rays[square64(s)][dir], board.occupied);
+    if ((board.colour[xside] >> stop) & 1) {
+        const int t = square88(stop);
+        add(mp, make_move_word(s, t, code & 7, BoardSq[t] & 7));
+    }
 }
 
 template <int code, int... i>
-inline void add_slider_captures(MoveEntry*& mp, uint64_t occ, std::integer_sequence<int, i...>) {
-    for (int s = Pieces[list_head(code)].next; s < 120; s = Pieces[s].next) (add_ray_capture<code, i>(mp, s, occ), ...);
+inline void add_slider_captures(MoveEntry*& mp, const BoardMasks& board, std::integer_sequence<int, i...>) {
+    for (int s = Pieces[list_head(code)].next; s < 120; s = Pieces[s].next)
+        (add_ray_capture<code, i>(mp, s, board), ...);
 }
 
-// Captures by the pieces of one code, which fixes its steps and colour.
+// Captures by the pieces of one code, which fixes its steps and colour. A
+// knight or king with no enemy on the squares it reaches is passed over.
 template <int code>
-inline void add_piece_captures(MoveEntry*& mp, uint64_t occ) {
+inline void add_piece_captures(MoveEntry*& mp, const BoardMasks& board) {
     constexpr int xside = (code >> 3) ^ 1;
     if constexpr (SliderKind[code] != 0) {
-        add_slider_captures<code>(mp, occ, std::make_integer_sequence<int, step_count(code)>{});
+        add_slider_captures<code>(mp, board, std::make_integer_sequence<int, step_count(code)>{});
     } else {
+        constexpr const auto& reach = (code & 7) == KNIGHT ? KnightAttacks : KingAttacks;
         for (int s = Pieces[list_head(code)].next; s < 120; s = Pieces[s].next) {
+            if (!(reach[square64(s)] & board.colour[xside])) continue;
             for (int i = 0; i < step_count(code); i++) {
                 const int t = s + PieceDeltas[code][i];
                 const int x = BoardSq[t];
@@ -311,16 +344,22 @@ MoveEntry* gen_captures_for(MoveEntry* mp) {
     constexpr int push = PawnPush[side];
     constexpr int pawn = c8 + PAWN;
 
-    const uint64_t occ = occupancy();
-    add_piece_captures<c8 + KING>(mp, occ);
-    add_piece_captures<c8 + QUEEN>(mp, occ);
-    add_piece_captures<c8 + ROOK>(mp, occ);
-    add_piece_captures<c8 + BISHOP>(mp, occ);
-    add_piece_captures<c8 + KNIGHT>(mp, occ);
+    const BoardMasks board = board_masks();
+    add_piece_captures<c8 + KING>(mp, board);
+    add_piece_captures<c8 + QUEEN>(mp, board);
+    add_piece_captures<c8 + ROOK>(mp, board);
+    add_piece_captures<c8 + BISHOP>(mp, board);
+    add_piece_captures<c8 + KNIGHT>(mp, board);
+
+    // Most of the time no pawn can take anything or promote.
+    constexpr uint64_t seventh = side == WHITE ? uint64_t(0xff) << 48 : uint64_t(0xff) << 8;
+    const uint64_t pawns = board.pawns[side];
+    const uint64_t takes = (pawn_takes_west(side, pawns) | pawn_takes_east(side, pawns)) & board.colour[xside];
+    if (!takes && !(pawns & seventh)) return mp;
 
     for (int s = Pieces[list_head(pawn)].next; s < 120; s = Pieces[s].next) {
-        const bool seventh = RelativeRank[side][s] >= 6;
-        if (seventh && BoardSq[s + push] == EMPTY) add(mp, make_move_word(s, s + push, PAWN, 0, QUEEN));
+        const bool seventhRank = RelativeRank[side][s] >= 6;
+        if (seventhRank && BoardSq[s + push] == EMPTY) add(mp, make_move_word(s, s + push, PAWN, 0, QUEEN));
         for (int i = 0; i < 2; i++) {
             const int t = s + PieceDeltas[pawn][i];
             const int x = BoardSq[t];

@@ -320,6 +320,26 @@ TEST_F(MoveGen, Evasions) {
     }
 }
 
+TEST_F(MoveGen, EvasionOrder) {
+    // King steps first, then each piece in list order, its moves in the order
+    // of its steps: knights block and capture from several directions at once.
+    struct Case {
+        const char* fen;
+        std::vector<std::string> order;
+    };
+    const Case cases[] = {
+        {"4r2k/8/5N2/1B6/R7/Q1N5/8/4K3 w - - 0 1",
+         {"e1f2", "e1d2", "e1f1", "e1d1", "a3e7", "a4e4", "b5e8", "b5e2", "f6e8", "f6e4", "c3e4", "c3e2"}},
+        {"4k3/8/8/8/1N6/3n4/8/R3K3 w - - 0 1", {"e1e2", "e1d2", "e1f1", "e1d1", "b4d3"}},
+        {"R3k3/8/1n2n3/8/8/8/8/4K3 b - - 0 1", {"e8f7", "e8e7", "e8d7", "e6d8", "b6a8", "b6c8"}},
+    };
+    for (const Case& c : cases) {
+        set_fen(c.fen);
+        ASSERT_GT(PlyStack[0].checkers, 0) << c.fen;
+        EXPECT_EQ(texts(list_of(gen_evasions)), c.order) << c.fen;
+    }
+}
+
 TEST_F(MoveGen, EnPassantPinnedAlongTheRank) {
     // Both pawns leave the fifth rank and open it for the rook.
     set_fen("4k3/8/8/KPp4r/8/8/8/8 w - c6 0 1");
