@@ -7,10 +7,7 @@
 #include <climits>
 #include <cstring>
 
-#include "board/attacks.h"
-#include "board/makemove.h"
-#include "board/movegen.h"
-#include "board/position.h"
+#include "bench_nodes.h"
 #include "eval/eval.h"
 #include "eval/pawns.h"
 #include "search/qsearch.h"
@@ -31,21 +28,14 @@ void empty_tables() {
 
 // The quiescence nodes of one position: one search below each legal move.
 uint64_t qsearch_below_moves(const char* fen) {
-    set_fen(fen);
-    reset_root_state();
-    gen_moves();
-    const MoveEntry* const end = PlyStack[1].moves;
     uint64_t nodes = 0;
-    for (const MoveEntry* e = PlyStack[0].moves; e != end; e++) {
-        if (!is_legal_by_make(e->move)) continue;
-        make_move(e->move);
+    for_each_child(fen, [&] {
         NodeCount = 0;
         QNodeCount = 0;
         int score = -qsearch(-SCORE_INFINITE, SCORE_INFINITE, 0, 0, 0);
         benchmark::DoNotOptimize(score);
         nodes += NodeCount;
-        unmake_move(e->move);
-    }
+    });
     return nodes;
 }
 

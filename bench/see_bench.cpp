@@ -4,10 +4,7 @@
 // times so that the evaluator, not the set-up, dominates the time.
 #include <benchmark/benchmark.h>
 
-#include "board/attacks.h"
-#include "board/makemove.h"
-#include "board/movegen.h"
-#include "board/position.h"
+#include "bench_nodes.h"
 #include "uci/commands.h"
 #include "uci/main.h"
 
@@ -19,22 +16,15 @@ constexpr int REPEATS = 16;
 
 // The sum of the exchange values, so that no call can be dropped.
 int64_t see_below_moves(const char* fen, uint64_t& calls) {
-    set_fen(fen);
-    reset_root_state();
-    gen_moves();
-    const MoveEntry* const end = PlyStack[1].moves;
     int64_t sum = 0;
-    for (const MoveEntry* e = PlyStack[0].moves; e != end; e++) {
-        if (!is_legal_by_make(e->move)) continue;
-        make_move(e->move);
+    for_each_child(fen, [&] {
         gen_captures();
         const MoveEntry* const last = PlyStack[Ply + 1].moves;
         for (int r = 0; r < REPEATS; r++)
             for (const MoveEntry* c = PlyStack[Ply].moves; c != last; c++)
                 sum += see(move_from(c->move), move_to(c->move));
         calls += uint64_t(REPEATS) * uint64_t(last - PlyStack[Ply].moves);
-        unmake_move(e->move);
-    }
+    });
     return sum;
 }
 

@@ -1,7 +1,5 @@
 #include "board/attacks.h"
 
-#include <array>
-
 #include "board/bitboard.h"
 #include "board/makemove.h"
 #include "board/tables.h"
@@ -140,19 +138,12 @@ struct AttackerList {
     }
 };
 
-// The ray direction (as in bitboard.h) of each slider step, by step + 17.
-constexpr auto DirectionOfStep = [] {
-    std::array<int8_t, 35> t{};
-    for (int dir = 0; dir < 8; dir++) t[RayStep[dir] + 17] = int8_t(dir);
-    return t;
-}();
-
 // The slider (if any) that stands behind `a` on the line through `to` joins the
 // exchange: the first piece on the ray that leads on from `a` away from `to`.
 inline void add_xray(AttackerList* lists, int a, int to, uint64_t occ) {
     const DeltaEntry e = DeltaTable[a - to];
     if (!(e.kinds & KIND_QUEEN)) return;
-    const int dir = DirectionOfStep[17 - e.step];
+    const int dir = direction_of(-e.step);
     const uint64_t behind = Rays[square64(a)][dir].squares & occ;
     if (!behind) return;
     const int p = square88(ray_rises(dir) ? lowest_bit(behind) : highest_bit(behind));

@@ -158,6 +158,14 @@ constexpr uint64_t pawn_takes_east(int c, uint64_t pawns) {
 constexpr int RayStep[8] = {17, 16, 15, 1, -1, -15, -16, -17};
 constexpr bool ray_rises(int dir) { return dir < 4; }
 
+// The direction of a slider step, by table.
+inline constexpr auto DirectionOfStep = [] {
+    std::array<int8_t, 35> t{};
+    for (int dir = 0; dir < 8; dir++) t[RayStep[dir] + 17] = int8_t(dir);
+    return t;
+}();
+constexpr int direction_of(int step) { return DirectionOfStep[step + 17]; }
+
 // The squares a step passes from a square to the edge, and the last of them;
 // a ray that leaves the board at once has no squares, and its "last" square
 // is the start square itself.

@@ -58,8 +58,7 @@ void make_move(Move move) {
     Rule50 = (move & MOVE_CAPTURE_MASK) || is_pawn ? 0 : Rule50 + 1;
     n.material[Side] += PieceValue[a] - PieceValue[p];
     n.psq[Side] += Psq[a][t] - Psq[p][f];
-    HashKey ^= ZobristPsq[p][f] ^ ZobristPsq[a][t] ^ ZobristSide ^
-               ZobristEp[EpSquare];
+    HashKey ^= ZobristPsq[p][f] ^ ZobristPsq[a][t] ^ ZobristSide ^ ZobristEp[EpSquare];
     if (is_pawn) {
         PawnKey ^= ZobristPsq[p][f];
         if (!promo) PawnKey ^= ZobristPsq[p][t];

@@ -1,6 +1,5 @@
 #include "board/movegen.h"
 
-#include <array>
 #include <cstdlib>
 
 #include <utility>
@@ -19,13 +18,6 @@ inline int abs_int(int v) { return v < 0 ? -v : v; }
 
 
 inline void add(MoveEntry*& mp, Move m) { (mp++)->move = m; }
-
-// The ray direction (as in bitboard.h) of each slider step, by step + 17.
-constexpr auto DirectionOfStep = [] {
-    std::array<int8_t, 35> t{};
-    for (int dir = 0; dir < 8; dir++) t[RayStep[dir] + 17] = int8_t(dir);
-    return t;
-}();
 
 inline void add_promotions(MoveEntry*& mp, int from, int to, int captured) {
     add(mp, make_move_word(from, to, PAWN, captured, QUEEN));
@@ -203,7 +195,7 @@ void gen_evasions() {
         // king: the squares out from the king towards the checker, up to it.
         uint64_t answers = square_bit(x);
         if (sliderCheck) {
-            const int toChecker = DirectionOfStep[17 - DeltaTable[x - k].step];
+            const int toChecker = direction_of(-DeltaTable[x - k].step);
             answers = Rays[square64(k)][toChecker].squares & ~Rays[square64(x)][toChecker].squares;
         }
         auto resolves = [&](int t) { return (answers & square_bit(t)) != 0; };
@@ -245,7 +237,7 @@ void gen_evasions() {
                     // A ray crosses the line of the check at most once, so it
                     // holds one answer at most, and most rays hold none.
                     for (const int8_t* d = PieceDeltas[code]; *d; d++) {
-                        if (!allowed(*d) || !(Rays[square64(s)][DirectionOfStep[17 + *d]].squares & answers))
+                        if (!allowed(*d) || !(Rays[square64(s)][direction_of(*d)].squares & answers))
                             continue;
                         int t = s + *d;
                         while (BoardSq[t] == EMPTY && !resolves(t)) t += *d;
@@ -289,13 +281,6 @@ void gen_evasions() {
 }
 
 namespace {
-
-// The ray direction of a slider step.
-constexpr int direction_of(int step) {
-    int dir = 0;
-    while (RayStep[dir] != step) dir++;
-    return dir;
-}
 
 // A slider's capture along its i-th step: the ray's first occupied square, if
 // an enemy stands there. Where the ray is empty the stop square is its last

@@ -45,8 +45,7 @@ void prefetch_child(Move m, bool table) {
     const int from = move_from(m), to = move_to(m);
     const int mover = BoardSq[from];
     const int arriving = move_promo(m) ? piece_code(Side, move_promo(m)) : mover;
-    uint64_t key = HashKey ^ ZobristSide ^ ZobristEp[EpSquare] ^ ZobristPsq[mover][from] ^
-                   ZobristPsq[arriving][to];
+    uint64_t key = HashKey ^ ZobristSide ^ ZobristEp[EpSquare] ^ ZobristPsq[mover][from] ^ ZobristPsq[arriving][to];
     if (move_captured(m)) {
         const int square = (m & MOVE_EP) ? to - PawnPush[Side] : to;
         key ^= ZobristPsq[piece_code(XSide, move_captured(m))][square];

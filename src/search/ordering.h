@@ -17,7 +17,10 @@ constexpr int PICK_FLOOR = -10000000;
 // picks each one only after the search of the one before, and then its own
 // loads would arrive too late; started when the list is made, they have the
 // time of the ordering and of the earlier moves to come in. At a node that
-// cuts off at once the extra keys cost little next to one miss.
+// cuts off at once the extra keys cost little next to one miss. The search
+// still asks again for each move as it picks it: a burst this long can outrun
+// the processor's queue of pending loads, which then drops some, and asking
+// again measured faster than trusting the burst.
 void prefetch_children();
 // Starts loading the evaluation cache entry of the position the move leads
 // to, and its table bucket when `table` says the child will probe the table
@@ -38,8 +41,8 @@ inline void prefetch_key(uint64_t key) {
     eval_cache_prefetch(key);
 }
 
-// The key pick_next_move predicted for the child of the move it gave, whose
-// entries it started to load. The guess misses only when the move changed
+// The key prefetch_child last predicted for a child, whose entries it started
+// to load. The guess misses only when the move changed
 // castling rights or set an en-passant square: the entries of the child as
 // made are fetched then, after make_move. Fetching them again when the guess
 // was right only holds up the load queue.
