@@ -137,7 +137,8 @@ void root_search(const Move* searchMoves) {
     score_moves(0);
 
     RootMoveCount = 0;
-    if (searchMoves && searchMoves[0]) {
+    const bool restricted = searchMoves && searchMoves[0];
+    if (restricted) {
         for (const Move* m = searchMoves; *m; m++) build_root_move(*m);
     } else {
         // build_root_move makes moves, so the list it picks from is walked first.
@@ -214,7 +215,8 @@ void root_search(const Move* searchMoves) {
         prev_best = iter_best;
         // While pondering no limit ends the search; ponderhit applies them.
         if (DepthLimit != 0 && IterationDepth >= DepthLimit && SearchStatus != Pondering) return;
-        if (UseLearning)
+        // A root restricted by searchmoves may lack the position's best move.
+        if (UseLearning && !restricted)
             learn_store(HashKey, BestMove, PonderMove, elapsed_ms(), IterationDepth, iter_best);
         if (SearchStatus == Stop) return;
         // No node lies beyond the deepest ply, so a deeper iteration would only

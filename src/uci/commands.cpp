@@ -270,7 +270,7 @@ void prepare_root_list() {
 bool allowed_by_searchmoves(Move move, const Move* searchMoves) {
     if (!move || !searchMoves[0]) return move != 0;
     for (const Move* m = searchMoves; *m; m++)
-        if ((*m & MOVE_IDENTITY_MASK) == (move & MOVE_IDENTITY_MASK)) return true;
+        if (same_move(*m, move)) return true;
     return false;
 }
 

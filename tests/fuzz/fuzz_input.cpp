@@ -157,8 +157,7 @@ void fuzz_learn(const char* data, size_t size) {
         set_position("startpos moves e2e4");
         bounded_go("wtime 100000 btime 100000");
     }
-    std::memset(LearnTable, 0, sizeof LearnTable);
-    LearnChanged = false;
+    learn_reset();
     std::remove(path.c_str());
 }
 
