@@ -96,12 +96,12 @@ bool console_read_line(std::string& line) {
 void console_defer_line(const std::string& line) { DeferredLines.push_back(line); }
 
 bool console_input_pending() {
-    for (;;) {
-        if (InputClosed || held_line_end()) return true;
-        // Readable means a read returns at once, with bytes or with the end.
-        if (!descriptor_readable(0)) return false;
-        read_more();
-    }
+    if (InputClosed || held_line_end()) return true;
+    // Readable means a read returns at once, with bytes or with the end. One
+    // read a call: whatever is left over comes at the next.
+    if (!descriptor_readable(0)) return false;
+    read_more();
+    return InputClosed || held_line_end();
 }
 
 void console_wait_input(int timeout_ms) {

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -389,9 +388,20 @@ TEST(Go, InfiniteSearchOfATrivialPositionGoesQuietAtTheDeepestIteration) {
     EXPECT_EQ(engine.wait_exit(), 0);
 }
 
+// "info nodes N nps M time T hashfull H", nps optional, and nothing else.
 bool is_totals_line(const std::string& line) {
-    static const std::regex form(R"(info nodes \d+ (nps \d+ )?time \d+ hashfull \d+)");
-    return std::regex_match(line, form);
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    if (line.empty() || line.back() == ' ' || line.find("  ") != std::string::npos) return false;
+    std::vector<std::string> keys = {"nodes", "time", "hashfull"};
+    if (words.size() == 9) keys.insert(keys.begin() + 1, "nps");
+    if (words.size() != 1 + 2 * keys.size() || words[0] != "info") return false;
+    for (size_t i = 0; i < keys.size(); i++) {
+        const std::string& number = words[2 + 2 * i];
+        if (words[1 + 2 * i] != keys[i] || number.find_first_not_of("0123456789") != std::string::npos) return false;
+    }
+    return true;
 }
 
 TEST(Go, EverySearchEndsWithItsTotalsBeforeBestmove) {
