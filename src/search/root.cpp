@@ -140,12 +140,20 @@ void root_search(const Move* searchMoves) {
     const bool restricted = searchMoves && searchMoves[0];
     if (restricted) {
         for (const Move* m = searchMoves; *m; m++) build_root_move(*m);
-    } else {
+    }
+    // A list without a legal move restricts nothing.
+    if (RootMoveCount == 0) {
         // build_root_move makes moves, so the list it picks from is walked first.
         static Move candidates[MAX_ROOT_MOVES];
         int n = 0;
         for (Move m; (m = pick_next_move()) != 0 && n < MAX_ROOT_MOVES;) candidates[n++] = m;
         for (int i = 0; i < n; i++) build_root_move(candidates[i]);
+    }
+    if (RootMoveCount == 0) {
+        // Mated or stalemated: the result is known and no iteration can add to it.
+        print_finished_position(PlyStack[0].checkers != 0);
+        wait_for_search_end();
+        return;
     }
 
     for (;;) {

@@ -3,6 +3,7 @@
 #include "search/qsearch.h"
 #include "search/timecontrol.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -113,6 +114,16 @@ void tt_clear() {
 }
 
 void tt_free() { release_block(); }
+
+int tt_hashfull() {
+    if (TTEntries == nullptr) return 0;
+    const size_t slots = std::min<size_t>(1000, TTBucketCount * BUCKET_SLOTS);
+    size_t used = 0;
+    // Every stored entry has a bound, so an empty slot is all zeros.
+    for (size_t i = 0; i < slots; i++)
+        if (TTEntries[i].info != 0 && info_generation(TTEntries[i].info) == SearchGeneration) used++;
+    return int(used * 1000 / slots);
+}
 
 bool tt_probe(TTHit& hit) {
     const TransEntry* slot = bucket_of(HashKey);

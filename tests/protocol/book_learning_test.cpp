@@ -124,14 +124,20 @@ TEST_F(Files, BookIsAskedOnlyWhenAllowed) {
         bool stop;
         bool fromBook;
     };
+    const std::string clock = "go wtime 1000 btime 1000";
     const std::vector<Case> cases = {
-        {{"position startpos"}, "go depth 3", false, true},
-        {{"position startpos"}, "go ponder wtime 1000 btime 1000", false, true},
-        {{knight_dance(56)}, "go depth 3", false, true},  // the start position again, 56 half-moves in
-        {{knight_dance(60)}, "go depth 3", false, false},
-        {{"setoption name OwnBook value false", "position startpos"}, "go depth 3", false, false},
+        {{"position startpos"}, clock, false, true},
+        {{"position startpos"}, "go winc 100", false, true},  // an increment is a clock too
+        {{knight_dance(56)}, clock, false, true},  // the start position again, 56 half-moves in
+        {{knight_dance(60)}, clock, false, false},
+        {{"setoption name OwnBook value false", "position startpos"}, clock, false, false},
         {{"position startpos"}, "go infinite", true, false},
-        {{"position startpos"}, "go depth 3 searchmoves e2e4", false, false},
+        {{"position startpos"}, clock + " searchmoves e2e4", false, false},
+        // Analysis by depth, nodes or fixed time, or with only the other side's clock, searches.
+        {{"position startpos"}, "go depth 3", false, false},
+        {{"position startpos"}, "go nodes 2000", false, false},
+        {{"position startpos"}, "go movetime 100", false, false},
+        {{"position startpos"}, "go btime 1000", false, false},
     };
     for (const auto& c : cases) {
         EngineProcess engine(dir_.string());
@@ -144,12 +150,35 @@ TEST_F(Files, BookIsAskedOnlyWhenAllowed) {
     }
 }
 
+TEST_F(Files, PonderingHoldsTheBookMoveUntilPonderhitOrStop) {
+    const std::string position = "position startpos moves e2e4 e7e5";
+    write_book(dir_ / "book.bin", key_of(position), {"g1f3"});
+    for (const std::string ending : {"ponderhit", "stop", "quit"}) {
+        EngineProcess engine(dir_.string());
+        engine.send_line("setoption name Ponder value true");
+        engine.send_line(position);
+        engine.send_line("go ponder wtime 60000 btime 60000");
+        engine.send_line("isready");
+        EXPECT_EQ(engine.read_until("readyok", 10000), std::vector<std::string>{"readyok"});
+        std::string early;
+        EXPECT_FALSE(engine.next_line(early, 1000)) << "before " << ending << ": " << early;
+        engine.send_line(ending);
+        if (ending == "quit") {
+            EXPECT_EQ(engine.read_all(), "");
+        } else {
+            EXPECT_EQ(engine.read_until("bestmove g1f3 ", 10000), std::vector<std::string>{"bestmove g1f3 "});
+            engine.send_line("quit");
+        }
+        EXPECT_EQ(engine.wait_exit(), 0);
+    }
+}
+
 // A stale or foreign book: its move is no move of the position, so the engine searches.
 TEST_F(Files, BookMoveThatIsNotLegalIsNeverPlayed) {
     write_book(dir_ / "book.bin", key_of("position startpos"), {"e2e5", "a1a2", "e1g1"});
     for (int attempt = 0; attempt < 3; attempt++) {
         EngineProcess engine(dir_.string());
-        const Reply r = go(engine, {"position startpos"}, "go depth 2");
+        const Reply r = go(engine, {"position startpos"}, "go wtime 1000 btime 1000");
         EXPECT_TRUE(r.searched());
         for (const char* m : {"e2e5", "a1a2", "e1g1"}) EXPECT_EQ(r.best().find(m), std::string::npos) << r.best();
     }
