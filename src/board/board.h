@@ -50,7 +50,12 @@ constexpr Move MOVE_PIECE_MASK = 0xe0000;
 constexpr Move MOVE_CAPTURE_MASK = 0x700000;
 constexpr Move MOVE_EP = 0x800000;
 constexpr Move MOVE_CASTLE = 0x1000000;
-constexpr Move MOVE_IDENTITY_MASK = 0x1ffff;  // to, from and promotion: unique within a position
+// To, from and promotion: what the table and the book keep of a move. They name
+// one move of a position, except in Chess960, where a castling king may go to
+// the square of a plain king step; the castling flag tells those two apart.
+constexpr Move MOVE_IDENTITY_MASK = 0x1ffff;
+constexpr Move MOVE_EXACT_MASK = MOVE_IDENTITY_MASK | MOVE_CASTLE;
+constexpr bool same_move(Move a, Move b) { return ((a ^ b) & MOVE_EXACT_MASK) == 0; }
 
 constexpr int move_to(Move m) { return m & 0x7f; }
 constexpr int move_from(Move m) { return (m >> 7) & 0x7f; }

@@ -3,6 +3,7 @@
 // engine anywhere; those written (learn.bin, books) are replaced whole.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 
 namespace vornaxel {
 
@@ -14,5 +15,16 @@ bool path_beside_executable(const char* name, char* out, size_t size);
 // over `path`, so that a reader sees the old file or the whole new one, never a
 // torn one; the temporary file is removed on failure.
 bool write_file_atomically(const char* path, const void* data, size_t size);
+
+// An exclusive lock between processes for the read, merge and write of a file
+// that several engines in one folder share. It is taken on a lock file beside
+// it, `path` + ".lock" (created when missing and left in place), not on the
+// file itself, which the write replaces. Waits while another process holds it;
+// false when the lock file cannot be opened.
+struct FileLock {
+    intptr_t handle = -1;
+};
+bool lock_file(const char* path, FileLock& lock);
+void unlock_file(FileLock& lock);
 
 }  // namespace vornaxel

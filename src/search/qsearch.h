@@ -12,6 +12,18 @@ constexpr int SCORE_MATE = 30000;
 constexpr int ONE_PLY = 60;
 constexpr int MAX_SEARCH_PLY = 60;
 
+// Mate scores count plies from the root, but a stored result (table slot,
+// learned score) serves every root distance of its position: it keeps the
+// distance from its node, and a probe at another ply counts it from the root
+// again.
+constexpr int MATE_SCORE_BOUND = 29800;
+constexpr int score_to_node(int score, int ply) {
+    return score >= MATE_SCORE_BOUND ? score + ply : score <= -MATE_SCORE_BOUND ? score - ply : score;
+}
+constexpr int score_from_node(int score, int ply) {
+    return score >= MATE_SCORE_BOUND ? score - ply : score <= -MATE_SCORE_BOUND ? score + ply : score;
+}
+
 extern int QNodeCount;
 extern int QSearchCheckPlies;  // option "Checks in quiescence search"
 

@@ -155,20 +155,29 @@ void root_search(const Move* searchMoves) {
     score_moves(0);
 
     RootMoveCount = 0;
-    if (searchMoves && searchMoves[0]) {
+    const bool restricted = searchMoves && searchMoves[0];
+    if (restricted) {
         for (const Move* m = searchMoves; *m; m++) build_root_move(*m);
-    } else {
+    }
+    // A list without a legal move restricts nothing.
+    if (RootMoveCount == 0) {
         // build_root_move makes moves, so the list it picks from is walked first.
         static Move candidates[MAX_ROOT_MOVES];
         int n = 0;
         for (Move m; (m = pick_next_move()) != 0 && n < MAX_ROOT_MOVES;) candidates[n++] = m;
         for (int i = 0; i < n; i++) build_root_move(candidates[i]);
     }
+    if (RootMoveCount == 0) {
+        // Mated or stalemated: the result is known and no iteration can add to it.
+        print_finished_position(PlyStack[0].checkers != 0);
+        wait_for_search_end();
+        return;
+    }
     // Stopped while the list was scored: the move with the best quiet score
     // answers, or, with none scored, the best static guess.
     if (SearchStatus == Stop) {
         sort_entries(RootMoves, RootMoveCount, cmp_root_first);
-        BestMove = RootMoveCount ? RootMoves[0].move : 0;
+        BestMove = RootMoves[0].move;
         PonderMove = 0;
         return;
     }
@@ -240,7 +249,8 @@ void root_search(const Move* searchMoves) {
         prev_best = iter_best;
         // While pondering no limit ends the search; ponderhit applies them.
         if (DepthLimit != 0 && IterationDepth >= DepthLimit && SearchStatus != Pondering) return;
-        if (UseLearning)
+        // A root restricted by searchmoves may lack the position's best move.
+        if (UseLearning && !restricted)
             learn_store(HashKey, BestMove, PonderMove, elapsed_ms(), IterationDepth, iter_best);
         if (SearchStatus == Stop) return;
         // No node lies beyond the deepest ply, so a deeper iteration would only

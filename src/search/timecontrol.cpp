@@ -169,9 +169,9 @@ void wait_for_search_end() {
             SearchStatus = Stop;
             return;
         }
-        console_wait_input(10);
+        // Nothing changes while waiting, so no node line is printed.
+        console_wait_input(1000);
         poll_input();
-        periodic_check();
     }
 }
 

@@ -1,7 +1,9 @@
 #include "search/tt.h"
 
+#include "search/qsearch.h"
 #include "search/timecontrol.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -71,23 +73,6 @@ void release_block() {
     TTBucketCount = 0;
 }
 
-// Mate scores count plies from the root, but a slot serves every root distance
-// of its position: it keeps the distance from the node itself, and a probe
-// turns that back into a distance from the current root.
-constexpr int MATE_SCORE_BOUND = 29800;
-
-int score_to_slot(int score) {
-    if (score >= MATE_SCORE_BOUND) return score + Ply;
-    if (score <= -MATE_SCORE_BOUND) return score - Ply;
-    return score;
-}
-
-int score_from_slot(int score) {
-    if (score >= MATE_SCORE_BOUND) return score - Ply;
-    if (score <= -MATE_SCORE_BOUND) return score + Ply;
-    return score;
-}
-
 TransEntry* bucket_of(uint64_t key) {
     return TTEntries + (key & (TTBucketCount - 1)) * BUCKET_SLOTS;
 }
@@ -130,11 +115,21 @@ void tt_clear() {
 
 void tt_free() { release_block(); }
 
+int tt_hashfull() {
+    if (TTEntries == nullptr) return 0;
+    const size_t slots = std::min<size_t>(1000, TTBucketCount * BUCKET_SLOTS);
+    size_t used = 0;
+    // Every stored entry has a bound, so an empty slot is all zeros.
+    for (size_t i = 0; i < slots; i++)
+        if (TTEntries[i].info != 0 && info_generation(TTEntries[i].info) == SearchGeneration) used++;
+    return int(used * 1000 / slots);
+}
+
 bool tt_probe(TTHit& hit) {
     const TransEntry* slot = bucket_of(HashKey);
     for (int i = 0; i < BUCKET_SLOTS; i++, slot++) {
         if (slot->key != HashKey) continue;
-        hit.score = score_from_slot(slot->score);
+        hit.score = score_from_node(slot->score, Ply);
         hit.depth = slot->depth;
         hit.bound = int((slot->info >> INFO_BOUND_SHIFT) & 3);
         hit.move = slot->info & INFO_MOVE_MASK;
@@ -145,7 +140,7 @@ bool tt_probe(TTHit& hit) {
 }
 
 void tt_store(int score, int depth, Move move, int bound, int mateThreat) {
-    score = score_to_slot(score);
+    score = score_to_node(score, Ply);
     const uint64_t key = HashKey;
     const int generation = SearchGeneration;
     TransEntry* bucket = bucket_of(key);

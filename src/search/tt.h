@@ -39,6 +39,9 @@ inline void tt_prefetch(uint64_t key) { __builtin_prefetch(TTEntries + (key & (T
 void tt_resize(int megabytes);
 void tt_clear();
 void tt_free();
+// Per mille of the table in use by the current search: the share of the first
+// 1000 slots that hold an entry of this generation. A sample keeps it cheap.
+int tt_hashfull();
 // Scores are for the current node at ply Ply: mate scores are kept in the slot
 // relative to the node and given back relative to the root.
 bool tt_probe(TTHit& hit);

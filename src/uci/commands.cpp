@@ -21,6 +21,7 @@
 #include "search/search.h"
 #include "search/timecontrol.h"
 #include "search/tt.h"
+#include "uci/console.h"
 #include "uci/main.h"
 #include "uci/options.h"
 #include "uci/output.h"
@@ -50,6 +51,13 @@ void compact_key_history() {
 // up to date between the moves of a list.
 void refresh_root_checkers() { PlyStack[0].checkers = find_checkers(PlyStack[0].checkerSq); }
 
+// A move token is four characters, or five with the promotion piece last: a
+// token with anything after the move (e2e4e5, g8f6x) names no move.
+bool has_move_token_form(const char* token) {
+    const size_t n = std::strlen(token);
+    return n == 4 || (n == 5 && std::strchr("qrbn", token[4]) != nullptr);
+}
+
 void play_move_list(const char* p) {
     constexpr int TOKEN_SIZE = 24;
     char token[TOKEN_SIZE];
@@ -60,7 +68,7 @@ void play_move_list(const char* p) {
         const size_t kept = length < TOKEN_SIZE - 1 ? length : TOKEN_SIZE - 1;
         std::memcpy(token, start, kept);
         token[kept] = '\0';
-        Move move = length < TOKEN_SIZE ? parse_move(token) : 0;
+        Move move = has_move_token_form(token) ? parse_move(token) : 0;
         // A move that leaves the own king in check would give a position where a
         // king can be captured; it is refused like any other illegal move.
         if (move && !is_legal_by_make(move)) move = 0;
@@ -271,7 +279,7 @@ void prepare_root_list() {
 bool allowed_by_searchmoves(Move move, const Move* searchMoves) {
     if (!move || !searchMoves[0]) return move != 0;
     for (const Move* m = searchMoves; *m; m++)
-        if ((*m & MOVE_IDENTITY_MASK) == (move & MOVE_IDENTITY_MASK)) return true;
+        if (same_move(*m, move)) return true;
     return false;
 }
 
@@ -338,26 +346,31 @@ void reset_search_state() {
     BestLine[1] = 0;
 }
 
-void think(int infinite, int wtime, int btime, int winc, int binc, int movestogo, int ponder, int depth,
+namespace {
+
+// A ponder search may not answer before the GUI's word, also when its move
+// needed no search: the move is held until "ponderhit" or "stop" (or "quit").
+void hold_while_pondering() {
+    while (SearchStatus == Pondering && !InputPollOff) {
+        console_wait_input(1000);
+        poll_input();
+    }
+}
+
+}  // namespace
+
+bool think(int infinite, int wtime, int btime, int winc, int binc, int movestogo, int ponder, int depth,
            int nodes, int movetime, const Move* searchMoves) {
     reset_search_state();
     apply_options();
 
-    // A book move is played at once, also when pondering; the book's move is
-    // taken only as a legal move of this position.
-    if (!infinite && GamePly < BOOK_MAX_GAME_PLY && UseOwnBook) {
-        prepare_root_list();
-        if (const Move m = book_pick_move(HashKey); allowed_by_searchmoves(m, searchMoves)) {
-            BestMove = m;
-            PonderMove = 0;
-            return;
-        }
-    }
-
     const int T = Side == WHITE ? wtime : btime;
     const int I = Side == WHITE ? winc : binc;
+    // The book answers the moves of a game, played on the engine's clock; an
+    // analysis by fixed time, depth or nodes wants a search and its score.
+    const bool onClock = T != 0 || I != 0;
     // A fixed depth, node count or move time without a clock: no clock rule applies.
-    if (T == 0 && I == 0 && (depth != 0 || nodes != 0 || movetime != 0)) infinite = 1;
+    if (!onClock && (depth != 0 || nodes != 0 || movetime != 0)) infinite = 1;
     compute_time_budget(T, I, movestogo, UsePonder);
 
     InfiniteSearch = infinite ? 1 : 0;
@@ -368,6 +381,17 @@ void think(int infinite, int wtime, int btime, int winc, int binc, int movestogo
     SearchStatus = ponder ? Pondering : Thinking;
     PollInterval = next_poll_interval();
 
+    // The book's move is taken only as a legal move of this position.
+    if (onClock && !infinite && GamePly < BOOK_MAX_GAME_PLY && UseOwnBook) {
+        prepare_root_list();
+        if (const Move m = book_pick_move(HashKey); allowed_by_searchmoves(m, searchMoves)) {
+            BestMove = m;
+            PonderMove = 0;
+            hold_while_pondering();
+            return false;
+        }
+    }
+
     // A learned move only for a timed search: the stored search must have run at
     // least as long as this move may.
     if (!infinite && !ponder && depth == 0 && nodes == 0 && movetime == 0 && UseLearning) {
@@ -376,7 +400,7 @@ void think(int infinite, int wtime, int btime, int winc, int binc, int movestogo
         if (learn_probe_root(HashKey, MaxTime, best, reply) && allowed_by_searchmoves(best, searchMoves)) {
             BestMove = best;
             PonderMove = reply;
-            return;
+            return false;
         }
     }
 
@@ -386,6 +410,7 @@ void think(int infinite, int wtime, int btime, int winc, int binc, int movestogo
     // Also a search stopped deep in a line leaves the root exactly as it was.
     restore_position(SearchRoot);
     ensure_best_move();
+    return true;
 }
 
 void parse_searchmoves(const char* text, Move* list) {
@@ -403,7 +428,7 @@ void parse_searchmoves(const char* text, Move* list) {
         token[length] = '\0';
         if (is_go_keyword(token)) break;
         // A token that names no move is skipped: the others still restrict the search.
-        const Move move = length == 4 || length == 5 ? parse_move(token) : 0;
+        const Move move = has_move_token_form(token) ? parse_move(token) : 0;
         bool known = move == 0;
         for (int i = 0; i < count && !known; i++) known = list[i] == move;
         if (!known && count < MAX_SEARCH_MOVES) list[count++] = move;
@@ -430,8 +455,11 @@ void parse_go(const char* text, GoLimits& g) {
 
 void run_go(const GoLimits& g) {
     if (PositionValid) {
-        think(g.infinite, g.wtime, g.btime, g.winc, g.binc, g.movestogo, g.ponder, g.depth, g.nodes, g.movetime,
-              g.searchMoves);
+        const bool searched = think(g.infinite, g.wtime, g.btime, g.winc, g.binc, g.movestogo, g.ponder, g.depth,
+                                    g.nodes, g.movetime, g.searchMoves);
+        // The last info line of a search is its last finished iteration's: the
+        // GUI learns what the whole search took only from this one.
+        if (searched) print_search_totals();
     } else {
         // The last position command failed: no move of any other position.
         BestMove = 0;

@@ -20,11 +20,12 @@ bool console_read_input_line(std::string& line);
 // Keeps a line that arrived during a search for the command loop, in order.
 void console_defer_line(const std::string& line);
 
-// True when a read of the input itself would not block: buffered bytes,
-// unread input, or end of input.
+// True when a read of the input itself would not block: a whole line has
+// arrived, or the input has ended. The beginning of a line whose newline is
+// still to come does not count; it is kept for the read that completes it.
 bool console_input_pending();
 
-// Sleeps until input is pending or timeout_ms have passed.
+// Sleeps until console_input_pending() holds or timeout_ms have passed.
 void console_wait_input(int timeout_ms);
 
 }  // namespace vornaxel

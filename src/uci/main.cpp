@@ -78,6 +78,9 @@ void engine_init() {
     learn_load();
     LearningLoaded = true;
     set_fen(START_FEN);
+    // Some GUIs wait for a first line before they talk to an engine; UCI GUIs
+    // ignore it.
+    std::printf("%s %s by %s\n", ENGINE_NAME, ENGINE_VERSION, ENGINE_AUTHOR);
 }
 
 void engine_quit(int status) {
@@ -102,6 +105,11 @@ void ignore(const char*) {}
 void uci(const char*) { print_uci_header(); }
 void isready(const char*) { std::printf("readyok\n"); }
 void quit(const char*) { engine_quit(); }
+// Any white space may part "setoption" from "name".
+void setoption(const char* text) {
+    const char* rest = nullptr;
+    if (command_word_is(text, "name", &rest)) set_option(rest);
+}
 
 void display(const char*) { display_command(); }
 void eval(const char*) { eval_command(); }
@@ -116,7 +124,7 @@ constexpr Command Commands[] = {
     {"position", set_position},
     {"quit", quit},
     {"go", go_command},
-    {"setoption name", set_option},
+    {"setoption", setoption},
     {"perft", perft_command},
     {"d", display},
     {"eval", eval},

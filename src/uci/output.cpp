@@ -6,6 +6,7 @@
 #include "board/notation.h"
 #include "search/qsearch.h"
 #include "search/timecontrol.h"
+#include "search/tt.h"
 
 namespace vornaxel {
 
@@ -42,6 +43,20 @@ void print_pv_line(const Move* pv, int depth, int score, int multipv) {
     std::printf("\n");
 }
 
+uint64_t search_node_total() { return NodeCount; }
+
+namespace {
+
+// "info nodes N nps M time T hashfull H"; nps is left out while no time has passed.
+void print_nodes_line(int32_t elapsed) {
+    const uint64_t nodes = search_node_total();
+    std::printf("info nodes %" PRIu64 " ", nodes);
+    if (elapsed > 0) std::printf("nps %" PRIu64 " ", nodes * 1000 / uint64_t(elapsed));
+    std::printf("time %d hashfull %d\n", elapsed, tt_hashfull());
+}
+
+}  // namespace
+
 void print_node_info(int32_t elapsed) {
     if (elapsed < 1000) {
         LastInfoTime = 0;
@@ -49,11 +64,18 @@ void print_node_info(int32_t elapsed) {
     }
     if (int64_t(elapsed) - LastInfoTime < 1000) return;
     if (!InfoOutputOff) {
-        std::printf("info nodes %" PRIu64 " nps %" PRIu64 " time %d\n", NodeCount,
-                    NodeCount * 1000 / uint64_t(elapsed), elapsed);
+        print_nodes_line(elapsed);
         if (ShowCurrLine) print_current_line();
     }
     LastInfoTime = elapsed;
+}
+
+void print_search_totals() {
+    if (!InfoOutputOff) print_nodes_line(elapsed_ms());
+}
+
+void print_finished_position(bool mated) {
+    if (!InfoOutputOff) std::printf("info depth 0 score %s 0\n", mated ? "mate" : "cp");
 }
 
 void print_current_line() {

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+// The line the engine prints once it has started, before it reads any input.
+inline const std::string STARTUP_LINE = "Vornaxel 1.0.1 by the Vornaxel developers";
+
 class EngineProcess {
 public:
     // Starts the engine in the given working directory (the build tree by default,
@@ -37,7 +40,16 @@ public:
         to_engine_ = in[1];
         from_engine_ = out[0];
         errors_ = err[0];
+        // The start-up line is taken here, so that the tests read only the
+        // answers to what they send; a start that failed prints none.
+        if (next_line(startup_line_, 10000) && startup_line_ != STARTUP_LINE) {
+            pending_ = startup_line_ + "\n" + pending_;
+            startup_line_.clear();
+        }
     }
+
+    // The start-up line, or "" when the first line was another.
+    const std::string& startup_line() const { return startup_line_; }
 
     ~EngineProcess() {
         close_input();
@@ -140,6 +152,7 @@ private:
     int to_engine_ = -1, from_engine_ = -1, errors_ = -1;
     bool exited_ = false;
     std::string pending_;
+    std::string startup_line_;
 };
 
 // Sends the text pieces as they are, closes the input and returns all the output;

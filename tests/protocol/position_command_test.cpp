@@ -97,6 +97,24 @@ TEST(PositionCommand, ReportsEveryIllegalToken) {
     EXPECT_NE(out.find("Fen: rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2"), std::string::npos);
 }
 
+TEST(PositionCommand, TokenWithCharactersAfterTheMoveIsIllegal) {
+    struct Case {
+        std::string command, illegal, fen;
+    };
+    const std::vector<Case> cases = {
+        {"position startpos moves e2e4e5 e2e4 g8f6x g8f6", "Illegal move: e2e4e5\nIllegal move: g8f6x\n",
+         "rnbqkb1r/pppppppp/5n2/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 1 2"},
+        // Five characters only with the promotion piece last.
+        {"position fen k7/4P3/8/8/8/8/8/4K3 w - - 0 1 moves e7e8k e7e8qq e7e8Q e7e8n", "Illegal move: e7e8k\n"
+         "Illegal move: e7e8qq\nIllegal move: e7e8Q\n", "k3N3/8/8/8/8/8/8/4K3 b - - 0 1"},
+    };
+    for (const Case& c : cases) {
+        const std::string out = run({c.command, "d"});
+        EXPECT_EQ(out.substr(0, out.find(" +")), c.illegal) << c.command;
+        EXPECT_NE(out.find("Fen: " + c.fen + "\n"), std::string::npos) << c.command << "\n" << out;
+    }
+}
+
 TEST(PositionCommand, MoveIntoCheckIsRefused) {
     std::string out = run({"position fen 4k3/4r3/8/8/8/8/8/4K3 w - - 0 1 moves e1e2 e1d1", "d"});
     EXPECT_EQ(out.substr(0, out.find(" +")), "Illegal move: e1e2\n");

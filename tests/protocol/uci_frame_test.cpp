@@ -52,6 +52,15 @@ std::string joined(const std::vector<std::string>& lines) {
     return s;
 }
 
+TEST(UciFrame, StartupLineNamesTheEngineBeforeAnyInput) {
+    EngineProcess engine;  // it waits for the first line
+    EXPECT_EQ(engine.startup_line(), STARTUP_LINE);
+    engine.send_line("isready");
+    engine.close_input();
+    EXPECT_EQ(engine.read_all(), "readyok\n");  // once only
+    EXPECT_EQ(engine.wait_exit(), 0);
+}
+
 TEST(UciFrame, UciReplyIsExactAndSetoptionKeepsListedDefaults) {
     int status = -1;
     std::string out = session({"uci\n", "setoption name Hash value 64\n", "setoption name Ponder value true\n",

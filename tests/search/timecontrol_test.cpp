@@ -8,6 +8,7 @@
 #include "board/board.h"
 #include "board/position.h"
 #include "search/root.h"
+#include "search/tt.h"
 #include "uci/commands.h"
 #include "uci/main.h"
 #include "uci/output.h"
@@ -453,6 +454,7 @@ TEST_F(Output, StoppedSearchRepeatsTheLastPrintedScore) {
 }
 
 TEST_F(Output, NodeLineAtMostOnceASecondWithTheCurrentLine) {
+    tt_clear();
     NodeCount = 500000;
     LastInfoTime = 4000;
     testing::internal::CaptureStdout();
@@ -473,9 +475,9 @@ TEST_F(Output, NodeLineAtMostOnceASecondWithTheCurrentLine) {
     ShowCurrLine = 0;
     Ply = 0;
     EXPECT_EQ(out,
-              "info nodes 500000 nps 500000 time 1000\n"
+              "info nodes 500000 nps 500000 time 1000 hashfull 0\n"
               "info currline e2e4 e7e5 \n"
-              "info nodes 500000 nps 250000 time 2000\n"
+              "info nodes 500000 nps 250000 time 2000 hashfull 0\n"
               "info currline e2e4 e7e5 \n");
     EXPECT_EQ(LastInfoTime, 2000);
 }

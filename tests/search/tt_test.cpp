@@ -192,6 +192,19 @@ TEST_F(TransTable, ReplacementChoosesTheSlot) {
     }
 }
 
+TEST_F(TransTable, HashfullCountsTheCurrentGenerationInTheFirstThousandSlots) {
+    EXPECT_EQ(tt_hashfull(), 0);
+    for (int slot = 0; slot < 400; slot++) {
+        TransEntry& e = TTEntries[slot];
+        e.key = uint64_t(slot + 1);
+        e.info = uint32_t(slot < 250 ? SearchGeneration : SearchGeneration - 1) << 22 | uint32_t(BOUND_LOWER) << 19;
+    }
+    TTEntries[1500].info = uint32_t(SearchGeneration) << 22 | uint32_t(BOUND_EXACT) << 19;  // beyond the sample
+    EXPECT_EQ(tt_hashfull(), 250);
+    SearchGeneration = 0;  // a cleared slot of generation 0 is still empty
+    EXPECT_EQ(tt_hashfull(), 0);
+}
+
 TEST_F(TransTable, WindowNarrowing) {
     struct Case {
         const char* name;

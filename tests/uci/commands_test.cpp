@@ -80,6 +80,7 @@ TEST_F(GoDriver, SearchmovesSkipsTokensThatAreNoMoveAndEndsAtAKeyword) {
         {"xyz g1f3 e9e4 depth 5", {"g1f3"}},
         {"e2e4 e2e4 d2d4", {"e2e4", "d2d4"}},              // a move given twice counts once
         {"g1f3xxxxxe2e4 b1c3", {"b1c3"}},                  // an overlong token is no move
+        {"e2e4e5 g1f3x d2d4 e2e4q", {"d2d4"}},             // nor one with more after the move
         {"e2e", {}},
         {"", {}},
     };
