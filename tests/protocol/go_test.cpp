@@ -133,13 +133,13 @@ TEST(Go, DepthSearchStartsAtTwoAndEndsWithALegalMove) {
     }
 }
 
-TEST(Go, NodeLimitIsNeverPassed) {
-    const std::vector<std::string> lines = search("position startpos", "go nodes 30000");
-    ASSERT_FALSE(bestmove_of(lines).empty());
-    for (const auto& l : lines) {
-        if (starts_with(l, "info") && field(l, "nodes") >= 0) {
-            EXPECT_LE(field(l, "nodes"), 30000) << l;
-        }
+TEST(Go, NodeLimitIsMetExactly) {
+    for (const int nodes : {30, 2500, 30000}) {
+        const std::vector<std::string> lines = search("position startpos", "go nodes " + std::to_string(nodes));
+        ASSERT_GE(lines.size(), 2u);
+        ASSERT_FALSE(bestmove_of(lines).empty());
+        // The totals line before bestmove.
+        EXPECT_EQ(field(lines[lines.size() - 2], "nodes"), nodes) << lines[lines.size() - 2];
     }
 }
 
