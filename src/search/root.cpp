@@ -7,6 +7,7 @@
 #include "board/movegen.h"
 #include "board/position.h"
 #include "book/learn.h"
+#include "eval/evaltables.h"
 #include "search/ordering.h"
 #include "search/qsearch.h"
 #include "search/search.h"
@@ -62,6 +63,25 @@ void sort_entries(RootMove* list, int count, bool (*goes_first)(const RootMove&,
     }
 }
 
+// What a move wins by exchange and by its square, without a search: the order
+// of the moves a stop left unscored (a king walk is rarely the move).
+int static_guess(Move move) {
+    const int from = move_from(move), to = move_to(move), piece = BoardSq[from];
+    return see(from, to) + Psq[piece][to] - Psq[piece][from];
+}
+
+// -qsearch after the move, or UNSCORED plus the static guess when a stop comes
+// before that search ends: what a cut search returns is no score of the move.
+int32_t quiet_score(Move move) {
+    if (SearchStatus != Stop) {
+        make_move(move);
+        const int score = -qsearch(-SCORE_INFINITE, SCORE_INFINITE, 0, 0, 0);
+        unmake_move(move);
+        if (SearchStatus != Stop) return score;
+    }
+    return UNSCORED + static_guess(move);
+}
+
 void build_root_move(Move move) {
     if (RootMoveCount >= MAX_ROOT_MOVES) return;
     // In check the list to choose from may hold moves that do not answer the check
@@ -71,12 +91,10 @@ void build_root_move(Move move) {
     RootMove& e = RootMoves[RootMoveCount];
     std::memset(&e, 0, sizeof e);
     e.move = move;
-    make_move(move);
-    e.quietScore = -qsearch(-SCORE_INFINITE, SCORE_INFINITE, 0, 0, 0);
+    e.quietScore = quiet_score(move);
     e.score = -SCORE_INFINITE;
     e.rootBound = BOUND_UPPER;
     e.rootPv[0] = move;
-    unmake_move(move);
     RootMoveCount++;
 }
 
@@ -153,6 +171,14 @@ void root_search(const Move* searchMoves) {
         // Mated or stalemated: the result is known and no iteration can add to it.
         print_finished_position(PlyStack[0].checkers != 0);
         wait_for_search_end();
+        return;
+    }
+    // Stopped while the list was scored: the move with the best quiet score
+    // answers, or, with none scored, the best static guess.
+    if (SearchStatus == Stop) {
+        sort_entries(RootMoves, RootMoveCount, cmp_root_first);
+        BestMove = RootMoves[0].move;
+        PonderMove = 0;
         return;
     }
 

@@ -17,6 +17,12 @@ struct RootMove {
     uint64_t totalNodes;
 };
 
+// The quiet score of a root move whose quiescence search a stop cut short or
+// never let begin is UNSCORED plus a static guess of a few thousand at most:
+// below every real score (-SCORE_INFINITE and above), so the scored sort first.
+constexpr int32_t UNSCORED = -2 * 30001;
+inline bool quiet_score_known(const RootMove& e) { return e.quietScore >= -30001; }
+
 constexpr int MAX_ROOT_MOVES = 512;
 extern RootMove RootMoves[MAX_ROOT_MOVES];
 extern int RootMoveCount;

@@ -83,11 +83,24 @@ void poll_input() {
 
 namespace {
 
+bool node_limit_reached() { return NodeLimit != 0 && NodeCount >= uint64_t(int64_t(NodeLimit)); }
+
+// A search without clock, node or move-time limit that its depth limit would
+// end: nothing else bounds the scoring of its root list.
+bool only_depth_bounds_the_search() {
+    return InfiniteSearch && DepthLimit != 0 && NodeLimit == 0 && MoveTimeLimit == 0;
+}
+
+bool root_scoring_overrun() {
+    return IterationDepth < 2 && only_depth_bounds_the_search() && NodeCount >= ROOT_SCORING_NODES;
+}
+
 // The limits no search may pass, checked also before its first iteration: the
-// maximum of a timed search, the node limit and the move time.
+// maximum of a timed search, the node limit, the move time and, for a search
+// bounded by its depth alone, the nodes of the root list's scoring.
 bool hard_limit_reached(int32_t elapsed) {
     if (!InfiniteSearch && elapsed > MaxTime) return true;
-    if (NodeLimit != 0 && NodeCount >= uint64_t(int64_t(NodeLimit))) return true;
+    if (node_limit_reached() || root_scoring_overrun()) return true;
     return MoveTimeLimit != 0 && int32_t(uint32_t(now_ms()) - uint32_t(MoveTimeStart)) >= MoveTimeLimit;
 }
 
@@ -98,7 +111,16 @@ bool has_search_limit() { return DepthLimit != 0 || NodeLimit != 0 || MoveTimeLi
 
 }  // namespace
 
-void periodic_check() {
+int32_t next_poll_interval() {
+    // A limit already reached (while pondering it does not apply) needs no closer look.
+    if (NodeLimit <= 0 || node_limit_reached()) return POLL_INTERVAL;
+    const uint64_t left = uint64_t(int64_t(NodeLimit)) - NodeCount;
+    return left < uint64_t(POLL_INTERVAL) ? int32_t(left) : POLL_INTERVAL;
+}
+
+namespace {
+
+void apply_stop_rules() {
     const int32_t elapsed = elapsed_ms();
     print_node_info(elapsed);
     if (SearchStatus == Pondering) return;
@@ -111,6 +133,13 @@ void periodic_check() {
     if ((CurrMoveNumber == 1 && elapsed > TargetTime) ||
         (!ResearchingRoot && int64_t(elapsed) > 6 * int64_t(TargetTime)))
         SearchStatus = Stop;
+}
+
+}  // namespace
+
+void periodic_check() {
+    apply_stop_rules();
+    PollInterval = next_poll_interval();
 }
 
 void on_ponderhit() {

@@ -243,11 +243,12 @@ int keyword_number(const char* text, const char* word) {
     return value;
 }
 
-// A depth, node or move-time limit given as zero or less is already used up:
-// the smallest real limit answers at once (0 would mean no limit at all).
+// A depth, node or move-time limit of 0 is no limit (as if the keyword were
+// absent: the clock decides); a negative one is already used up, and the
+// smallest real limit answers at once.
 int spent_limit(const char* text, const char* word) {
     int value;
-    return keyword_number(text, word, value) && value <= 0 ? 1 : value;
+    return keyword_number(text, word, value) && value < 0 ? 1 : value;
 }
 
 // The words of a go command: one of them ends a searchmoves list.
@@ -378,7 +379,7 @@ bool think(int infinite, int wtime, int btime, int winc, int binc, int movestogo
     MoveTimeLimit = movetime;
     MoveTimeStart = SearchStartTime;
     SearchStatus = ponder ? Pondering : Thinking;
-    PollInterval = nodes > 0 ? std::min(nodes, POLL_INTERVAL) : POLL_INTERVAL;
+    PollInterval = next_poll_interval();
 
     // The book's move is taken only as a legal move of this position.
     if (onClock && !infinite && GamePly < BOOK_MAX_GAME_PLY && UseOwnBook) {

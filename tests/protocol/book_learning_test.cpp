@@ -300,9 +300,10 @@ TEST_F(Learning, ALearnedMateCountsFromTheSearchRoot) {
     }
     EngineProcess engine(dir_.string());
     const Reply r = go(engine, {on, "position fen 5Q2/8/8/8/1K6/8/8/k7 w - - 0 1"}, "go depth 6");
+    // The last scored line; the totals line (nodes and time only) follows it.
     std::string last;
-    for (const std::string& line : r.lines)
-        if (line.find(" score ") != std::string::npos) last = line;
+    for (const auto& l : r.lines)
+        if (l.find(" score ") != std::string::npos) last = l;
     EXPECT_NE(last.find(" score mate 2 "), std::string::npos) << last;
 }
 

@@ -133,10 +133,14 @@ TEST(Go, DepthSearchStartsAtTwoAndEndsWithALegalMove) {
     }
 }
 
-TEST(Go, NodeLimitStopsWithinOnePollInterval) {
-    const std::vector<std::string> lines = search("position startpos", "go nodes 30000");
-    ASSERT_FALSE(bestmove_of(lines).empty());
-    for (const auto& l : pv_lines(lines)) EXPECT_LT(field(l, "nodes"), 30000 + 20000) << l;
+TEST(Go, NodeLimitIsMetExactly) {
+    for (const int nodes : {30, 2500, 30000}) {
+        const std::vector<std::string> lines = search("position startpos", "go nodes " + std::to_string(nodes));
+        ASSERT_GE(lines.size(), 2u);
+        ASSERT_FALSE(bestmove_of(lines).empty());
+        // The totals line before bestmove.
+        EXPECT_EQ(field(lines[lines.size() - 2], "nodes"), nodes) << lines[lines.size() - 2];
+    }
 }
 
 TEST(Go, MoveTimeEnds) {
@@ -337,12 +341,32 @@ TEST(Go, InputDuringASearchRunsInOrderAfterItsBestmove) {
     EXPECT_EQ(engine.wait_exit(), 0);
 }
 
-TEST(Go, LimitOfZeroOrLessAnswersAtOnce) {
+TEST(Go, NegativeLimitOrNoClockAnswersAtOnce) {
     const std::set<std::string> legal = legal_moves("position startpos");
-    for (const std::string go : {"go nodes -1", "go nodes 0", "go depth 0", "go movetime -5", "go infinite nodes 0"}) {
+    // A limit of 0 is absent, and a go without clock or limit has no time at all.
+    for (const std::string go : {"go nodes -1", "go depth -1", "go movetime -5", "go infinite nodes -1",
+                                 "go infinite depth -2", "go nodes 0", "go depth 0", "go movetime 0"}) {
         const std::vector<std::string> lines = search("position startpos", go);
         EXPECT_TRUE(legal.count(bestmove_of(lines))) << go;
     }
+}
+
+TEST(Go, LimitOfZeroLeavesTheSearchToTheClock) {
+    const std::vector<std::string> lines = search("position startpos moves e2e4", "go wtime 30000 btime 30000 depth 0");
+    int deepest = 0;
+    for (const auto& l : lines)
+        if (starts_with(l, "info depth ")) deepest = std::stoi(l.substr(11));
+    EXPECT_GT(deepest, 3);
+    EXPECT_TRUE(legal_moves("position startpos moves e2e4").count(bestmove_of(lines))) << lines.back();
+
+    EngineProcess engine;
+    engine.send_line("position startpos");
+    engine.send_line("go infinite nodes 0");
+    EXPECT_FALSE(has_line_starting(lines_for(engine, 1000), "bestmove"));
+    engine.send_line("stop");
+    EXPECT_TRUE(legal_moves("position startpos").count(bestmove_of(read_until_prefix(engine, "bestmove", 10000))));
+    engine.send_line("quit");
+    EXPECT_EQ(engine.wait_exit(), 0);
 }
 
 TEST(Go, SearchmovesSkipsATokenThatIsNoMove) {

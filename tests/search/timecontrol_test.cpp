@@ -172,6 +172,69 @@ TEST_F(TimeRules, NodeAndMoveTimeLimitsApplyAlsoToInfiniteSearches) {
     EXPECT_EQ(SearchStatus, Stop);
 }
 
+TEST_F(TimeRules, PollsNeverStepOverTheNodeLimit) {
+    struct Case {
+        int32_t limit;
+        uint64_t count;
+        int32_t interval;
+    };
+    const Case cases[] = {
+        {0, 0, POLL_INTERVAL},         // no limit
+        {500, 0, 500},                 // a limit below one interval
+        {100000, 0, POLL_INTERVAL},
+        {2500, 2000, 500},             // the last interval ends on the limit
+        {2500, 2499, 1},
+        {2500, 2500, POLL_INTERVAL},   // reached: while pondering it does not apply
+        {2500, 9000, POLL_INTERVAL},
+    };
+    for (const Case& c : cases) {
+        NodeLimit = c.limit;
+        NodeCount = c.count;
+        EXPECT_EQ(next_poll_interval(), c.interval) << c.limit << " " << c.count;
+    }
+    // Every poll sets the next interval, also one at which no limit applies.
+    SearchStatus = Pondering;
+    NodeLimit = 2500;
+    NodeCount = 2000;
+    periodic_check();
+    EXPECT_EQ(PollInterval, 500);
+    EXPECT_EQ(SearchStatus, Pondering);
+    PollInterval = POLL_INTERVAL;
+}
+
+TEST_F(TimeRules, RootScoringCapEndsOnlyASearchBoundedByItsDepthAlone) {
+    struct Case {
+        const char* label;
+        int32_t infinite, depth, nodes, movetime, status;
+        int iteration;
+        uint64_t count;
+        bool stops;
+    };
+    constexpr uint64_t cap = ROOT_SCORING_NODES;
+    const Case cases[] = {
+        {"go depth 5", 1, 5, 0, 0, Thinking, 1, cap, true},
+        {"below the cap", 1, 5, 0, 0, Thinking, 1, cap - 1, false},
+        {"iterating: as deep as asked", 1, 5, 0, 0, Thinking, 2, cap, false},
+        {"pondering", 1, 5, 0, 0, Pondering, 1, cap, false},
+        {"go infinite: the GUI's stop ends it", 1, 0, 0, 0, Thinking, 1, cap, false},
+        {"a node limit bounds it", 1, 5, 50000000, 0, Thinking, 1, cap, false},
+        {"a move time bounds it", 1, 5, 0, 100000, Thinking, 1, cap, false},
+        {"the clock bounds it", 0, 5, 0, 0, Thinking, 1, cap, false},
+    };
+    for (const Case& c : cases) {
+        InfiniteSearch = c.infinite;
+        DepthLimit = c.depth;
+        NodeLimit = c.nodes;
+        MoveTimeLimit = c.movetime;
+        SearchStatus = c.status;
+        IterationDepth = c.iteration;
+        NodeCount = c.count;
+        periodic_check();
+        EXPECT_EQ(SearchStatus == Stop, c.stops) << c.label;
+    }
+    PollInterval = POLL_INTERVAL;
+}
+
 TEST_F(TimeRules, PonderhitDecidesBetweenGoingOnAndStopping) {
     SearchStatus = Pondering;
     TargetTime = 1000;
