@@ -6,18 +6,29 @@ PGO_DIR    ?= build/pgo
 ARCH       ?=
 PGO        ?= 1
 FUZZ_DIR   ?= build/fuzz
+EXE_DIR    ?= build/exe
+EXE        ?=
 FUZZ_SECONDS ?= 600
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
-DEB_PACKAGES = g++ cmake make googletest libgtest-dev libbenchmark-dev gnuchess-book polyglot pgn-extract
+ENGINE_PACKAGES = g++ cmake make
+DEB_PACKAGES = $(ENGINE_PACKAGES) googletest libgtest-dev libbenchmark-dev gnuchess-book polyglot pgn-extract
 FUZZ_PACKAGES = clang libclang-rt-dev
 
-.PHONY: all deps fuzz-deps build run test test-release test-asan bench pgo fuzz clean
+.PHONY: all deps engine-deps fuzz-deps build exe run test test-release test-asan bench pgo fuzz clean
 
+ifeq ($(EXE),)
 all: build
+else
+# make EXE=NAME: the release engine alone, as the file NAME here (the convention
+# of distributed testers); it carries its bitbase and needs no file beside it.
+all: exe
+endif
 
-# Installs the Debian packages of $(1) that are missing (nothing when all are there).
+# Installs the Debian packages of $(1) that are missing (nothing when all are
+# there, or when this is no Debian system and the tools must come otherwise).
 define install_missing
-	@missing=""; for p in $(1); do \
+	@command -v dpkg >/dev/null 2>&1 || exit 0; \
+	missing=""; for p in $(1); do \
 	  dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
 	if [ -n "$$missing" ]; then \
 	  echo "Installing:$$missing"; \
@@ -29,6 +40,10 @@ endef
 # What a fresh Debian machine may lack.
 deps:
 	$(call install_missing,$(DEB_PACKAGES))
+
+# The engine alone needs only the compiler and CMake.
+engine-deps:
+	$(call install_missing,$(ENGINE_PACKAGES))
 
 # The fuzzer needs clang and its libFuzzer; the normal build and tests do not.
 fuzz-deps: deps
@@ -42,6 +57,16 @@ ifeq ($(PGO),0)
 else
 	$(call pgo_build,$(BUILD_DIR),ON)
 endif
+
+# The release engine without the tests (profile-guided unless PGO=0), copied to $(EXE).
+exe: engine-deps
+ifeq ($(PGO),0)
+	cmake -S . -B $(EXE_DIR) -DCMAKE_BUILD_TYPE=Release -DVORNAXEL_TESTS=OFF -DVORNAXEL_ARCH=$(ARCH) -DVORNAXEL_PGO=
+	cmake --build $(EXE_DIR) -j $(JOBS) --target vornaxel
+else
+	$(call pgo_build,$(EXE_DIR),OFF,--target vornaxel)
+endif
+	cp $(EXE_DIR)/vornaxel $(or $(EXE),vornaxel)
 
 run: build
 	cd $(BUILD_DIR) && ./vornaxel
@@ -62,14 +87,15 @@ bench: deps
 
 # The engine compiled twice around a bench run that records its hot paths:
 # instrumented first (the engine alone), then again with that record, with
-# everything else of the build directory $(1); tests built when $(2) is ON.
+# everything else of the build directory $(1); tests built when $(2) is ON;
+# $(3) limits the second build (to the engine alone, say).
 define pgo_build
 	cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=Release -DVORNAXEL_TESTS=$(2) -DVORNAXEL_ARCH=$(ARCH) -DVORNAXEL_PGO=generate
 	cmake --build $(1) -j $(JOBS) --target vornaxel
 	find $(1) -name '*.gcda' -delete
 	cd $(1) && ./vornaxel bench > /dev/null
 	cmake -S . -B $(1) -DVORNAXEL_PGO=use
-	cmake --build $(1) -j $(JOBS)
+	cmake --build $(1) -j $(JOBS) $(3)
 endef
 
 # The engine alone, profile-guided, in $(PGO_DIR) (with kpk.bin and book.bin beside it).
