@@ -7,14 +7,22 @@ ARCH       ?=
 PGO        ?= 1
 FUZZ_DIR   ?= build/fuzz
 EXE_DIR    ?= build/exe
+WINDOWS_DIR ?= build/windows
+WINE_DIR   ?= build/wine
 EXE        ?=
 FUZZ_SECONDS ?= 600
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 ENGINE_PACKAGES = g++ cmake make
 DEB_PACKAGES = $(ENGINE_PACKAGES) googletest libgtest-dev libbenchmark-dev gnuchess-book polyglot pgn-extract
 FUZZ_PACKAGES = clang libclang-rt-dev
+# The -posix cross compiler has std::thread; Wine runs the result (64-bit only).
+WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix wine wine64
+# A Wine prefix of the build tree's own, silent and without the .NET and HTML
+# runtimes it would otherwise offer to install.
+WINE_ENV = WINEPREFIX=$(abspath $(WINE_DIR)) WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
-.PHONY: all deps engine-deps fuzz-deps build exe run test test-release test-asan bench pgo fuzz clean
+.PHONY: all deps engine-deps fuzz-deps windows-deps build exe run test test-release test-asan test-windows \
+	windows bench pgo fuzz clean
 
 ifeq ($(EXE),)
 all: build
@@ -44,6 +52,10 @@ deps:
 # The engine alone needs only the compiler and CMake.
 engine-deps:
 	$(call install_missing,$(ENGINE_PACKAGES))
+
+# The Windows build and its tests need the cross compiler and Wine.
+windows-deps:
+	$(call install_missing,$(WINDOWS_PACKAGES))
 
 # The fuzzer needs clang and its libFuzzer; the normal build and tests do not.
 fuzz-deps: deps
@@ -79,7 +91,22 @@ test-asan: deps
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 	cd $(ASAN_DIR) && ctest --output-on-failure -j $(JOBS)
 
-test: test-release test-asan
+# vornaxel.exe for 64-bit Windows, cross-compiled from the same sources, and
+# $(WINDOWS_DIR)/vornaxel-windows-x86-64.zip (engine, book, a text for Windows
+# users). The bitbase and the book are made by the tools of the Linux build.
+windows: build windows-deps
+	cmake -S . -B $(WINDOWS_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
+	  -DVORNAXEL_TESTS=OFF -DVORNAXEL_HOST_TOOLS=$(abspath $(BUILD_DIR))
+	cmake --build $(WINDOWS_DIR) -j $(JOBS)
+
+# The protocol tests of the Linux build, run against vornaxel.exe under Wine.
+test-windows: windows
+	test -f $(WINE_DIR)/system.reg || $(WINE_ENV) wine wineboot --init
+	cd $(BUILD_DIR) && $(WINE_ENV) VORNAXEL_TEST_LAUNCHER=wine \
+	  VORNAXEL_TEST_ENGINE=$(abspath $(WINDOWS_DIR))/vornaxel.exe VORNAXEL_TEST_ENGINE_DIR=$(abspath $(WINDOWS_DIR)) \
+	  ctest -L protocol --output-on-failure -j $(JOBS)
+
+test: test-release test-asan test-windows
 
 bench: deps
 	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DVORNAXEL_BENCH=ON -DVORNAXEL_TESTS=OFF
