@@ -21,8 +21,8 @@ WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix wine wine64
 # runtimes it would otherwise offer to install.
 WINE_ENV = WINEPREFIX=$(abspath $(WINE_DIR)) WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
-.PHONY: all deps engine-deps fuzz-deps windows-deps build exe run test test-release test-asan test-windows \
-	windows bench pgo fuzz clean
+.PHONY: all deps engine-deps fuzz-deps windows-deps wine-prefix build exe run test test-release test-asan \
+	test-windows windows bench pgo fuzz clean
 
 ifeq ($(EXE),)
 all: build
@@ -91,17 +91,36 @@ test-asan: deps
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 	cd $(ASAN_DIR) && ctest --output-on-failure -j $(JOBS)
 
+# The Wine prefix of the build tree, made once (it takes a few seconds).
+wine-prefix: windows-deps
+	test -f $(WINE_DIR)/system.reg || $(WINE_ENV) wine wineboot --init
+
 # vornaxel.exe for 64-bit Windows, cross-compiled from the same sources, and
 # $(WINDOWS_DIR)/vornaxel-windows-x86-64.zip (engine, book, a text for Windows
 # users). The bitbase and the book are made by the tools of the Linux build.
-windows: build windows-deps
+# Profile-guided like the Linux engine unless PGO=0: the instrumented engine is
+# trained on bench under Wine.
+define windows_configure
 	cmake -S . -B $(WINDOWS_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
-	  -DVORNAXEL_TESTS=OFF -DVORNAXEL_HOST_TOOLS=$(abspath $(BUILD_DIR))
+	  -DVORNAXEL_TESTS=OFF -DVORNAXEL_ARCH=$(ARCH) -DVORNAXEL_HOST_TOOLS=$(abspath $(BUILD_DIR)) -DVORNAXEL_PGO=$(1)
+endef
+
+ifeq ($(PGO),0)
+windows: build windows-deps
+	$(call windows_configure,)
 	cmake --build $(WINDOWS_DIR) -j $(JOBS)
+else
+windows: build windows-deps wine-prefix
+	$(call windows_configure,generate)
+	cmake --build $(WINDOWS_DIR) -j $(JOBS) --target vornaxel
+	find $(WINDOWS_DIR) -name '*.gcda' -delete
+	cd $(WINDOWS_DIR) && $(WINE_ENV) wine ./vornaxel.exe bench > /dev/null
+	$(call windows_configure,use)
+	cmake --build $(WINDOWS_DIR) -j $(JOBS)
+endif
 
 # The protocol tests of the Linux build, run against vornaxel.exe under Wine.
-test-windows: windows
-	test -f $(WINE_DIR)/system.reg || $(WINE_ENV) wine wineboot --init
+test-windows: windows wine-prefix
 	cd $(BUILD_DIR) && $(WINE_ENV) VORNAXEL_TEST_LAUNCHER=wine \
 	  VORNAXEL_TEST_ENGINE=$(abspath $(WINDOWS_DIR))/vornaxel.exe VORNAXEL_TEST_ENGINE_DIR=$(abspath $(WINDOWS_DIR)) \
 	  ctest -L protocol --output-on-failure -j $(JOBS)

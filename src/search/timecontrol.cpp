@@ -99,6 +99,8 @@ bool has_search_limit() { return DepthLimit != 0 || NodeLimit != 0 || MoveTimeLi
 void periodic_check() {
     const int32_t elapsed = elapsed_ms();
     print_node_info(elapsed);
+    // What the search printed since the last poll (its iteration lines) goes out now.
+    console_flush();
     if (SearchStatus == Pondering) return;
     if (hard_limit_reached(elapsed)) {
         SearchStatus = Stop;

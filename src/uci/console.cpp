@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -83,8 +84,11 @@ void console_init() {
     start_reader();
 }
 
+void console_flush() { std::fflush(stdout); }
+
 bool console_read_input_line(std::string& line) {
     start_reader();
+    console_flush();
     std::unique_lock<std::mutex> guard(Input.lock);
     Input.changed.wait(guard, line_or_end_waiting);
     if (Input.lines.empty()) {
@@ -112,6 +116,7 @@ bool console_input_pending() { return InputWaiting.load(std::memory_order_acquir
 
 void console_wait_input(int timeout_ms) {
     start_reader();
+    console_flush();
     std::unique_lock<std::mutex> guard(Input.lock);
     Input.changed.wait_for(guard, std::chrono::milliseconds(timeout_ms), line_or_end_waiting);
 }

@@ -10,8 +10,13 @@
 
 namespace vornaxel {
 
-// Makes standard output unbuffered and starts the reader.
+// Sets standard output up (below) and starts the reader.
 void console_init();
+
+// Sends what has been printed and not yet sent. Called at every poll of the
+// search and whenever the engine waits for input, so that no line waits longer
+// than a poll interval where standard output is buffered.
+void console_flush();
 
 // Waits for one whole line of any length, its newline included when there is
 // one. Lines put aside during a search come first. False at end of input (or
@@ -33,7 +38,9 @@ bool console_input_pending();
 void console_wait_input(int timeout_ms);
 
 // The system's part.
-// Standard output unbuffered, so that every printed piece reaches the GUI at once.
+// Standard output unbuffered where each printed piece is still written at once
+// (Linux), else buffered and sent by console_flush (Windows, whose C runtime
+// writes an unbuffered stream to a pipe a character at a time).
 void console_platform_init();
 // Blocks until standard input yields bytes; their number, 0 at the end of the
 // input or on an error that ends it.

@@ -6,9 +6,10 @@
 
 namespace vornaxel {
 
-// Output stays in text mode: lines reach the GUI with CR LF, as Windows
-// programs write them.
-void console_platform_init() { std::setvbuf(stdout, nullptr, _IONBF, 0); }
+// Buffered, since unbuffered output would cost a system call per character;
+// console_flush sends it. Text mode stays: lines reach the GUI with CR LF, as
+// Windows programs write them.
+void console_platform_init() { std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16); }
 
 // A GUI hands the engine a pipe, a person a console; ReadFile serves both (a
 // console in its usual line mode gives a typed line once Enter is pressed).
