@@ -100,8 +100,10 @@ wine-prefix: windows-deps
 # users). The bitbase and the book are made by the tools of the Linux build.
 # Profile-guided like the Linux engine unless PGO=0: the instrumented engine is
 # trained on bench under Wine.
+# (The toolchain is named only when the build directory is made.)
 define windows_configure
-	cmake -S . -B $(WINDOWS_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
+	cmake -S . -B $(WINDOWS_DIR) -DCMAKE_BUILD_TYPE=Release \
+	  $$(test -f $(WINDOWS_DIR)/CMakeCache.txt || echo -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake) \
 	  -DVORNAXEL_TESTS=OFF -DVORNAXEL_ARCH=$(ARCH) -DVORNAXEL_HOST_TOOLS=$(abspath $(BUILD_DIR)) -DVORNAXEL_PGO=$(1)
 endef
 
