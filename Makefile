@@ -146,7 +146,7 @@ define pgo_build
 	cmake --build $(1) -j $(JOBS) $(3)
 endef
 
-# The engine alone, profile-guided, in $(PGO_DIR) (with kpk.bin and book.bin beside it).
+# The engine alone, profile-guided, in $(PGO_DIR) (with book.bin beside it).
 pgo: deps
 	$(call pgo_build,$(PGO_DIR),OFF)
 
