@@ -1,6 +1,8 @@
 // Data files: those read at start-up (kpk.bin, book.bin) may lie beside the
 // binary, where the build and the install put them, since a GUI may start the
-// engine anywhere; those written (learn.bin, books) are replaced whole.
+// engine anywhere; those written (learn.bin, books) are replaced whole. Every
+// data file is opened in binary mode. The system's part lies in
+// datafile_linux.cpp and datafile_windows.cpp.
 #pragma once
 #include <cstddef>
 #include <cstdint>

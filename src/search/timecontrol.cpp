@@ -1,7 +1,6 @@
 #include "search/timecontrol.h"
 
-#include <time.h>
-
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -34,9 +33,8 @@ namespace {
 // Milliseconds since the first reading; counting from the process start keeps the
 // 32-bit wrap-around weeks away, so differences never overflow in practice.
 int64_t monotonic_ms() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 // The best root move's share of all nodes: totalNodes > NodeCount * percent / 100.
@@ -123,6 +121,8 @@ namespace {
 void apply_stop_rules() {
     const int32_t elapsed = elapsed_ms();
     print_node_info(elapsed);
+    // What the search printed since the last poll (its iteration lines) goes out now.
+    console_flush();
     if (SearchStatus == Pondering) return;
     if (hard_limit_reached(elapsed)) {
         SearchStatus = Stop;

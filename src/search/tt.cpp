@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <sys/mman.h>
+#include "board/memory.h"
 
 namespace vornaxel {
 
@@ -49,26 +49,12 @@ size_t bucket_count_for(int megabytes) {
     return size_t(buckets / 2);
 }
 
-// Every probe lands on a random bucket, so with 4 KiB pages nearly each one
-// also misses the address-translation cache. Large tables are therefore
-// aligned to 2 MiB and offered to the kernel for huge pages.
-constexpr size_t HUGE_PAGE_BYTES = size_t(1) << 21;
-
 TransEntry* allocate_buckets(size_t buckets) {
-    const size_t bytes = buckets * BUCKET_BYTES;
-    if (bytes < HUGE_PAGE_BYTES)
-        return static_cast<TransEntry*>(std::calloc(buckets * BUCKET_SLOTS, sizeof(TransEntry)));
-    void* block = std::aligned_alloc(HUGE_PAGE_BYTES, bytes);  // bytes is a power of two
-    if (block == nullptr) return nullptr;
-#ifdef MADV_HUGEPAGE
-    madvise(block, bytes, MADV_HUGEPAGE);
-#endif
-    std::memset(block, 0, bytes);
-    return static_cast<TransEntry*>(block);
+    return static_cast<TransEntry*>(table_alloc(buckets * BUCKET_BYTES));
 }
 
 void release_block() {
-    if (TTEntries != FallbackBucket) std::free(TTEntries);
+    if (TTEntries != FallbackBucket) table_free(TTEntries);
     TTEntries = nullptr;
     TTBucketCount = 0;
 }

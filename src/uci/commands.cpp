@@ -638,6 +638,9 @@ void bench_command() {
     const uint64_t nps = totalTime > 0 ? totalNodes * 1000 / uint64_t(totalTime) : 0;
     std::printf("\nNodes searched: %llu\n", static_cast<unsigned long long>(totalNodes));
     std::printf("Nodes/second: %llu\n", static_cast<unsigned long long>(nps));
+    // The totals once more in the one-line form that distributed testers read.
+    std::printf("%llu nodes %llu nps\n", static_cast<unsigned long long>(totalNodes),
+                static_cast<unsigned long long>(nps));
 }
 
 }  // namespace vornaxel

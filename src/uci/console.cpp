@@ -1,87 +1,104 @@
 #include "uci/console.h"
 
-#include <poll.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <mutex>
+#include <thread>
 
 namespace vornaxel {
 
 namespace {
 
-// Bytes read from the input and not yet taken as lines. A writer may pause in
-// the middle of a line (an adapter, a network bridge): its beginning waits
-// here until the newline comes, so that the search's poll never has to block
-// for it.
-std::string Held;
-size_t HeldStart = 0;    // the first byte not yet taken
-size_t NewlineScan = 0;  // no newline lies in [HeldStart, NewlineScan)
-bool InputClosed = false;
+// What the reader has handed over and the main thread not yet taken.
+struct InputQueue {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<std::string> lines;
+    bool ended = false;
+};
+
+// Never destroyed: the process may end while the reader still waits in a read,
+// and the reader must find its queue there until the very end.
+InputQueue& Input = *new InputQueue;
+
+// Lines are queued or the input has ended; written under the lock, read
+// without it by the search's poll.
+std::atomic<bool> InputWaiting{false};
+
+// Lines that arrived during a search, for the command loop; main thread only.
 std::deque<std::string> DeferredLines;
 
-// One read of whatever the input offers, waiting for it when nothing does;
-// false at end of input (or on a read error).
-bool read_more() {
-    if (InputClosed) return false;
-    // Drop what was taken once it outweighs what is left, so that a long
-    // session does not grow the buffer.
-    if (HeldStart > 4096 && 2 * HeldStart > Held.size()) {
-        Held.erase(0, HeldStart);
-        NewlineScan -= HeldStart;
-        HeldStart = 0;
-    }
-    char chunk[65536];
+void hand_over(std::string& line) {
+    std::lock_guard<std::mutex> guard(Input.lock);
+    Input.lines.push_back(std::move(line));
+    line.clear();
+    InputWaiting.store(true, std::memory_order_release);
+    Input.changed.notify_one();
+}
+
+void end_input() {
+    std::lock_guard<std::mutex> guard(Input.lock);
+    Input.ended = true;
+    InputWaiting.store(true, std::memory_order_release);
+    Input.changed.notify_one();
+}
+
+// The reader thread: whole lines as they complete; at the end of the input a
+// last line without its newline still counts.
+void read_input() {
+    std::string line;
+    char chunk[16384];
     for (;;) {
-        const ssize_t n = read(0, chunk, sizeof chunk);
-        if (n > 0) {
-            Held.append(chunk, size_t(n));
-            return true;
+        const size_t n = console_read_input(chunk, sizeof chunk);
+        if (n == 0) break;
+        size_t start = 0;
+        for (size_t i = 0; i < n; i++) {
+            if (chunk[i] != '\n') continue;
+            line.append(chunk + start, i + 1 - start);
+            start = i + 1;
+            // A line that ends in CR LF (typed on a Windows console, or from
+            // some GUIs) reaches the commands with its LF alone.
+            if (line.size() >= 2 && line[line.size() - 2] == '\r') line.erase(line.size() - 2, 1);
+            hand_over(line);
         }
-        if (n < 0 && errno == EINTR) continue;
-        InputClosed = true;
-        return false;
+        line.append(chunk + start, n - start);
     }
+    if (!line.empty()) hand_over(line);
+    end_input();
 }
 
-// The end of the first whole line held (one past its newline), or 0.
-size_t held_line_end() {
-    const size_t nl = Held.find('\n', NewlineScan);
-    NewlineScan = nl == std::string::npos ? Held.size() : nl;
-    return nl == std::string::npos ? 0 : nl + 1;
+void start_reader() {
+    static std::once_flag started;
+    std::call_once(started, [] { std::thread(read_input).detach(); });
 }
 
-void take_held(std::string& line, size_t end) {
-    line.assign(Held, HeldStart, end - HeldStart);
-    HeldStart = NewlineScan = end;
-}
-
-bool descriptor_readable(int timeout_ms) {
-    pollfd fd = {0, POLLIN, 0};
-    return poll(&fd, 1, timeout_ms) > 0;
-}
+bool line_or_end_waiting() { return !Input.lines.empty() || Input.ended; }
 
 }  // namespace
 
 void console_init() {
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
-    std::setvbuf(stdin, nullptr, _IONBF, 0);
+    console_platform_init();
+    start_reader();
 }
 
+void console_flush() { std::fflush(stdout); }
+
 bool console_read_input_line(std::string& line) {
-    for (;;) {
-        if (const size_t end = held_line_end()) {
-            take_held(line, end);
-            return true;
-        }
-        if (!read_more()) {
-            // The input has ended: a last line without its newline still counts.
-            take_held(line, Held.size());
-            return !line.empty();
-        }
+    start_reader();
+    console_flush();
+    std::unique_lock<std::mutex> guard(Input.lock);
+    Input.changed.wait(guard, line_or_end_waiting);
+    if (Input.lines.empty()) {
+        line.clear();
+        return false;  // the end stays pending: every later read sees it too
     }
+    line = std::move(Input.lines.front());
+    Input.lines.pop_front();
+    if (!line_or_end_waiting()) InputWaiting.store(false, std::memory_order_relaxed);
+    return true;
 }
 
 bool console_read_line(std::string& line) {
@@ -95,23 +112,13 @@ bool console_read_line(std::string& line) {
 
 void console_defer_line(const std::string& line) { DeferredLines.push_back(line); }
 
-bool console_input_pending() {
-    if (InputClosed || held_line_end()) return true;
-    // Readable means a read returns at once, with bytes or with the end. One
-    // read a call: whatever is left over comes at the next.
-    if (!descriptor_readable(0)) return false;
-    read_more();
-    return InputClosed || held_line_end();
-}
+bool console_input_pending() { return InputWaiting.load(std::memory_order_acquire); }
 
 void console_wait_input(int timeout_ms) {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (!console_input_pending()) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-        if (left <= 0) return;
-        descriptor_readable(int(left));
-    }
+    start_reader();
+    console_flush();
+    std::unique_lock<std::mutex> guard(Input.lock);
+    Input.changed.wait_for(guard, std::chrono::milliseconds(timeout_ms), line_or_end_waiting);
 }
 
 }  // namespace vornaxel

@@ -67,13 +67,7 @@ void init_tables() {
 
 void engine_init() {
     init_tables();
-    if (!kpk_load()) {
-        // Also on standard error, and with a failure status: a GUI shows neither
-        // our output nor a reason when a freshly started engine simply ends.
-        std::printf("kpk.bin not found!\n");
-        std::fprintf(stderr, "kpk.bin not found!\n");
-        engine_quit(1);
-    }
+    kpk_load();
     book_open();
     learn_load();
     LearningLoaded = true;

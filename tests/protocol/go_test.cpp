@@ -225,6 +225,33 @@ TEST(Go, IsreadyDuringASearchIsAnsweredAtOnce) {
     EXPECT_EQ(engine.wait_exit(), 0);
 }
 
+TEST(Go, ALineSentInPiecesDuringASearchCountsOnceWhole) {
+    EngineProcess engine;
+    engine.send_line("setoption name OwnBook value false");
+    engine.send_line("position startpos");
+    // The search never waits for the rest of a line: it ends on time.
+    engine.send_line("go movetime 300");
+    engine.send("isre");
+    EXPECT_FALSE(bestmove_of(read_until_prefix(engine, "bestmove", 5000)).empty());
+    engine.send("ady\n");
+    EXPECT_EQ(read_until_prefix(engine, "readyok", 5000), std::vector<std::string>{"readyok"});
+
+    engine.send_line("go infinite");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Half a command is no command: the search goes on until the rest arrives.
+    engine.send("isre");
+    EXPECT_FALSE(has_line_starting(lines_for(engine, 300), "readyok"));
+    engine.send("ady\nst");
+    const std::vector<std::string> ready = read_until_prefix(engine, "readyok", 10000);
+    ASSERT_FALSE(ready.empty());
+    EXPECT_EQ(ready.back(), "readyok");
+    EXPECT_FALSE(has_line_starting(lines_for(engine, 300), "bestmove"));
+    engine.send("op\n");
+    EXPECT_FALSE(bestmove_of(read_until_prefix(engine, "bestmove", 10000)).empty());
+    engine.send_line("quit");
+    EXPECT_EQ(engine.wait_exit(), 0);
+}
+
 TEST(Go, SearchmovesLimitsTheRoot) {
     const std::vector<std::string> lines = search("position startpos", "go depth 4 searchmoves a2a3 h2h4");
     const std::set<std::string> allowed = {"a2a3", "h2h4"};

@@ -204,34 +204,71 @@ class StartupFiles : public ::testing::Test {
 protected:
     void SetUp() override {
         dir_ = std::filesystem::temp_directory_path() / ("vornaxel-startup-" + std::to_string(getpid()));
-        std::filesystem::create_directories(dir_);
+        std::filesystem::create_directories(dir_ / "elsewhere");
+        // A copy of the binary alone in a folder.
+        binary_ = dir_ / std::filesystem::path(engine_binary()).filename();
+        std::filesystem::copy_file(engine_binary(), binary_);
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    // The static score of a won king-and-pawn ending: 5350 by the real bitbase,
+    // 0 by a table of zeros.
+    std::string kpk_eval(const std::filesystem::path& workdir) {
+        EngineProcess engine(workdir.string(), binary_.string());
+        engine.send_line("position fen 8/3P4/8/8/8/k7/8/K7 w - - 0 1");
+        engine.send_line("eval");
+        engine.close_input();
+        const std::string out = engine.read_all();
+        EXPECT_EQ(engine.wait_exit(), 0);
+        EXPECT_EQ(engine.stderr_text(), "");
+        return out;
+    }
+
+    static void put_kpk(const std::filesystem::path& folder, int size) {
+        std::filesystem::remove(folder / "kpk.bin");
+        if (size >= 0) std::ofstream(folder / "kpk.bin", std::ios::binary) << std::string(size_t(size), '\0');
+    }
+
     std::filesystem::path dir_;
+    std::filesystem::path binary_;
 };
 
-TEST_F(StartupFiles, BitbaseIsFoundBesideTheExecutable) {
-    EngineProcess engine(dir_.string());
-    engine.send_line("isready");
-    engine.close_input();
-    EXPECT_EQ(engine.read_all(), "readyok\n");
-    EXPECT_EQ(engine.wait_exit(), 0);
+TEST_F(StartupFiles, TheBinaryCarriesItsBitbaseAndAKpkFileIsReadWhenItIsWhole) {
+    const std::string real = "info string static eval 5350\n";
+    const std::string zeros = "info string static eval 0\n";
+    // Missing, or of the wrong size: passed over for the built-in table.
+    for (int size : {-1, 0, 100, 24575, 24577}) {
+        put_kpk(dir_, size);
+        EXPECT_EQ(kpk_eval(dir_), real) << size;
+        EXPECT_EQ(kpk_eval(dir_ / "elsewhere"), real) << size;
+    }
+    // A whole file is read: beside the executable, and in the working directory first.
+    put_kpk(dir_, 24576);
+    EXPECT_EQ(kpk_eval(dir_ / "elsewhere"), zeros);
+    put_kpk(dir_, -1);
+    put_kpk(dir_ / "elsewhere", 24576);
+    EXPECT_EQ(kpk_eval(dir_ / "elsewhere"), zeros);
 }
 
-TEST_F(StartupFiles, MissingOrWrongSizedBitbaseStopsTheEngine) {
-    // A copy of the binary alone in a folder finds no kpk.bin anywhere.
-    const auto binary = dir_ / "vornaxel";
-    std::filesystem::copy_file(VORNAXEL_BINARY, binary);
-    for (int size : {-1, 0, 100, 24575, 24577}) {
-        std::filesystem::remove(dir_ / "kpk.bin");
-        if (size >= 0) std::ofstream(dir_ / "kpk.bin", std::ios::binary) << std::string(size_t(size), '\xff');
-        EngineProcess engine(dir_.string(), binary.string());
-        engine.send_line("isready");
-        EXPECT_EQ(engine.read_all(), "kpk.bin not found!\n") << size;
-        // A failure status and the reason on standard error, for the GUI to show.
-        EXPECT_EQ(engine.wait_exit(), 1) << size;
-        EXPECT_EQ(engine.stderr_text(), "kpk.bin not found!\n") << size;
-    }
+TEST_F(StartupFiles, BenchRunsAloneAndEndsWithItsTotalsOnOneLine) {
+    EngineProcess engine(dir_.string(), binary_.string(), {"bench"});
+    engine.close_input();
+    const std::string out = engine.read_all(60000);
+    EXPECT_EQ(engine.wait_exit(), 0);
+    EXPECT_EQ(engine.stderr_text(), "");
+    // The number that follows `label` on its line.
+    auto value_after = [&](const std::string& label) {
+        const size_t at = out.find(label);
+        if (at == std::string::npos) return std::string();
+        const size_t from = at + label.size();
+        return out.substr(from, out.find('\n', from) - from);
+    };
+    const std::string nodes = value_after("\nNodes searched: ");
+    const std::string nps = value_after("\nNodes/second: ");
+    ASSERT_FALSE(nodes.empty() || nps.empty()) << out;
+    const std::string last_line = "\n" + nodes + " nodes " + nps + " nps\n";
+    ASSERT_GE(out.size(), last_line.size());
+    EXPECT_EQ(out.substr(out.size() - last_line.size()), last_line) << out;
 }
 
 }  // namespace
