@@ -12,7 +12,7 @@ constexpr int SCORE_MATE = 30000;
 constexpr int ONE_PLY = 60;
 constexpr int MAX_SEARCH_PLY = 60;
 
-extern int QNodeCount;
+extern constinit thread_local int QNodeCount;
 extern int QSearchCheckPlies;  // option "Checks in quiescence search"
 
 // Counts the node, polls input every PollInterval nodes, clears the per-node

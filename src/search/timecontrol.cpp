@@ -8,13 +8,14 @@
 
 #include "board/board.h"
 #include "search/root.h"
+#include "search/threads.h"
 #include "uci/console.h"
 #include "uci/main.h"
 #include "uci/output.h"
 
 namespace vornaxel {
 
-int32_t SearchStatus = Thinking;
+Relaxed<int32_t> SearchStatus = Thinking;
 
 int32_t SearchStartTime = 0;
 int32_t TargetTime = 0;
@@ -25,7 +26,7 @@ int32_t NodeLimit = 0;
 int32_t MoveTimeLimit = 0;
 int32_t MoveTimeStart = 0;
 int32_t PollInterval = POLL_INTERVAL;
-int32_t PollCounter = 0;
+constinit thread_local int32_t PollCounter = 0;
 
 bool InputPollOff = false;
 
@@ -87,7 +88,7 @@ namespace {
 // maximum of a timed search, the node limit and the move time.
 bool hard_limit_reached(int32_t elapsed) {
     if (!InfiniteSearch && elapsed > MaxTime) return true;
-    if (NodeLimit != 0 && NodeCount >= uint64_t(int64_t(NodeLimit))) return true;
+    if (NodeLimit != 0 && total_nodes() >= uint64_t(int64_t(NodeLimit))) return true;
     return MoveTimeLimit != 0 && int32_t(uint32_t(now_ms()) - uint32_t(MoveTimeStart)) >= MoveTimeLimit;
 }
 

@@ -6,7 +6,7 @@
 
 namespace vornaxel {
 
-extern int SelDepth;
+extern constinit thread_local int SelDepth;  // each search thread's own
 extern int LastPrintedScore;
 extern int32_t LastInfoTime;
 extern int ShowCurrLine;  // option "UCI_ShowCurrLine"

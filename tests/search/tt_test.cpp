@@ -47,10 +47,10 @@ protected:
 
     static void put_slot(uint64_t key, int slot, int depth, int generation) {
         TransEntry& e = TTEntries[bucket_of(key) * 4 + slot];
-        e.key = key;
         e.depth = int16_t(depth);
         e.score = 0;
         e.info = uint32_t(generation) << 22 | uint32_t(BOUND_EXACT) << 19;
+        e.key = key ^ e.data;
     }
 };
 
@@ -184,7 +184,7 @@ TEST_F(TransTable, ReplacementChoosesTheSlot) {
         tt_store(77, 60, 0, BOUND_LOWER, 0);
         TTHit hit{};
         ASSERT_TRUE(tt_probe(hit)) << c.name;
-        EXPECT_EQ(TTEntries[bucket_of(HashKey) * 4 + c.replaced].key, HashKey) << c.name;
+        EXPECT_EQ(slot_key(TTEntries[bucket_of(HashKey) * 4 + c.replaced]), HashKey) << c.name;
         for (int i = 0; i < 4; i++) {
             HashKey = bucket_key(i);
             EXPECT_EQ(tt_probe(hit), i != c.replaced) << c.name << ", slot " << i;
