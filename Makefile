@@ -1,6 +1,7 @@
 # Set-up and everyday commands; see README.md.
 BUILD_DIR  ?= build/release
 ASAN_DIR   ?= build/asan
+TSAN_DIR   ?= build/tsan
 BENCH_DIR  ?= build/bench
 PGO_DIR    ?= build/pgo
 ARCH       ?=
@@ -11,7 +12,7 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 DEB_PACKAGES = g++ cmake make googletest libgtest-dev libbenchmark-dev gnuchess-book polyglot pgn-extract
 FUZZ_PACKAGES = clang libclang-rt-dev
 
-.PHONY: all deps fuzz-deps build run test test-release test-asan bench pgo fuzz clean
+.PHONY: all deps fuzz-deps build run test test-release test-asan test-tsan bench pgo fuzz clean
 
 all: build
 
@@ -54,7 +55,16 @@ test-asan: deps
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 	cd $(ASAN_DIR) && ctest --output-on-failure -j $(JOBS)
 
-test: test-release test-asan
+# ThreadSanitizer: the tests that run searches on several threads (their
+# names hold "Thread"), and the tables they share. A report fails the test:
+# the engine then exits with status 66 instead of 0.
+TSAN_TESTS ?= Thread|TransTable|Go\.|UciFrame
+test-tsan: deps
+	cmake -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" -DVORNAXEL_TSAN=ON
+	cmake --build $(TSAN_DIR) -j $(JOBS)
+	cd $(TSAN_DIR) && TSAN_OPTIONS="halt_on_error=1 exitcode=66" ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
+
+test: test-release test-asan test-tsan
 
 bench: deps
 	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DVORNAXEL_BENCH=ON -DVORNAXEL_TESTS=OFF

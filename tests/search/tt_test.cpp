@@ -4,8 +4,11 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
+#include <vector>
 
 #include "board/board.h"
 #include "board/position.h"
@@ -190,6 +193,44 @@ TEST_F(TransTable, ReplacementChoosesTheSlot) {
             EXPECT_EQ(tt_probe(hit), i != c.replaced) << c.name << ", slot " << i;
         }
     }
+}
+
+// Search threads share the table without locks. Here several store, all at
+// once, results of their own for positions that share one bucket (so they
+// fight over its four slots, and over one slot for one key) and probe them
+// meanwhile: a probe must give back one writer's whole result, or nothing.
+TEST_F(TransTable, ThreadsWritingOneBucketNeverMixTheirSlots) {
+    constexpr int WRITERS = 4, KEYS = 6, ROUNDS = 100000;
+    // What writer w stores for key k: each field tells both apart.
+    struct Result {
+        int score, depth, bound, mateThreat;
+        Move move;
+    };
+    auto result = [](int k, int w) { return Result{1000 * k + w, 60 * (w + 1), 1 + (w & 1), w & 1, Move(k * 16 + w + 1)}; };
+    std::atomic<int> hits{0}, mixed{0};
+    auto writer = [&](int w) {
+        for (int r = 0; r < ROUNDS; r++) {
+            const int k = (r + w) % KEYS;
+            const Result mine = result(k, w);
+            HashKey = bucket_key(k);
+            tt_store(mine.score, mine.depth, mine.move, mine.bound, mine.mateThreat);
+            const int probed = (r * 5 + w * 3) % KEYS;
+            HashKey = bucket_key(probed);
+            TTHit hit{};
+            if (!tt_probe(hit)) continue;
+            hits++;
+            const int u = hit.score - 1000 * probed;
+            const Result theirs = result(probed, u);
+            if (u < 0 || u >= WRITERS || hit.depth != theirs.depth || hit.bound != theirs.bound ||
+                hit.mateThreat != theirs.mateThreat || hit.move != theirs.move)
+                mixed++;
+        }
+    };
+    std::vector<std::thread> writers;
+    for (int w = 0; w < WRITERS; w++) writers.emplace_back(writer, w);
+    for (auto& t : writers) t.join();
+    EXPECT_GT(hits.load(), ROUNDS / 10);
+    EXPECT_EQ(mixed.load(), 0);
 }
 
 TEST_F(TransTable, WindowNarrowing) {
