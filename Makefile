@@ -55,10 +55,10 @@ test-asan: deps
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 	cd $(ASAN_DIR) && ctest --output-on-failure -j $(JOBS)
 
-# ThreadSanitizer: the tests that run searches on several threads (their
-# names hold "Thread"), and the tables they share. A report fails the test:
-# the engine then exits with status 66 instead of 0.
-TSAN_TESTS ?= Thread|TransTable|Go\.|UciFrame
+# ThreadSanitizer over the whole suite (TSAN_TESTS=Thread: only the tests that
+# search on several threads). A report fails its test: the process then exits
+# with status 66.
+TSAN_TESTS ?= .
 test-tsan: deps
 	cmake -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" -DVORNAXEL_TSAN=ON
 	cmake --build $(TSAN_DIR) -j $(JOBS)
