@@ -179,32 +179,28 @@ void tt_store(int score, int depth, Move move, int bound, int mateThreat) {
     const uint64_t key = HashKey;
     const int generation = SearchGeneration;
     TransEntry* bucket = bucket_of(key);
-    TransEntry* candidate = bucket;
-    uint64_t candidateData = 0;
+    uint64_t data[BUCKET_SLOTS];
     for (int i = 0; i < BUCKET_SLOTS; i++) {
-        TransEntry* slot = bucket + i;
-        const uint64_t data = load_word(slot->data);
-        if ((load_word(slot->key) ^ data) == key) {
+        data[i] = load_word(bucket[i].data);
+        if ((load_word(bucket[i].key) ^ data[i]) == key) {
             // An upper bound has no best move of its own; the earlier one is
             // still the best guess for this position.
-            if (move == 0) move = data_info(data) & INFO_MOVE_MASK;
-            write_slot(slot, key, make_data(pack_info(move, bound, mateThreat), score, depth));
+            if (move == 0) move = data_info(data[i]) & INFO_MOVE_MASK;
+            write_slot(bucket + i, key, make_data(pack_info(move, bound, mateThreat), score, depth));
             return;
         }
-        if (i == 0) {
-            candidateData = data;
-            continue;
-        }
-        const bool slotCurrent = info_generation(data_info(data)) == generation;
-        const bool shallower = data_depth(data) < data_depth(candidateData);
-        const bool replace = info_generation(data_info(candidateData)) == generation ? !slotCurrent || shallower
-                                                                                     : !slotCurrent && shallower;
-        if (replace) {
-            candidate = slot;
-            candidateData = data;
-        }
     }
-    write_slot(candidate, key, make_data(pack_info(move, bound, mateThreat), score, depth));
+    // A new position: the shallowest slot of an older search, else the
+    // shallowest of this one; the first of equals.
+    int candidate = 0;
+    for (int i = 1; i < BUCKET_SLOTS; i++) {
+        const bool slotCurrent = info_generation(data_info(data[i])) == generation;
+        const bool shallower = data_depth(data[i]) < data_depth(data[candidate]);
+        if (info_generation(data_info(data[candidate])) == generation ? !slotCurrent || shallower
+                                                                       : !slotCurrent && shallower)
+            candidate = i;
+    }
+    write_slot(bucket + candidate, key, make_data(pack_info(move, bound, mateThreat), score, depth));
 }
 
 int tt_hashfull() {
