@@ -32,6 +32,7 @@ def bench_positions():
 
 class Engine:
     def __init__(self, binary):
+        binary = os.path.abspath(binary)
         self.p = subprocess.Popen([binary], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                   cwd=os.path.dirname(os.path.abspath(binary)), text=True, bufsize=1)
 
