@@ -177,9 +177,7 @@ void deepen(const Move* searchMoves) {
     }
 
     for (;;) {
-        IterationDepth++;
-        if (!main)
-            while (skips_iteration(IterationDepth)) IterationDepth++;
+        IterationDepth = next_iteration(IterationDepth);
         ScoreDropped = 0;
         if (main) print_iteration_line(IterationDepth);
         int alpha = -SCORE_INFINITE;

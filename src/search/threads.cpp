@@ -178,10 +178,14 @@ void helper_poll() {
         SearchStatus = Stop;
 }
 
-bool skips_iteration(int iteration) {
-    // Every other helper searches every other depth: at any time some threads
-    // are one iteration ahead of the main thread and fill the table for it.
-    return ThreadIndex % 2 == 1 && iteration % 2 == 0;
+int next_iteration(int current) {
+    // Every other helper begins one iteration deeper than the main thread, so
+    // that from the start some threads store results a ply deeper than the
+    // main thread's for it to find; then every thread deepens one at a time.
+    // (Helpers that skip every other depth, or catch up with the main thread,
+    // measured slower to a fixed depth.)
+    if (!is_main_thread() && current == 1 && ThreadIndex % 2 == 1) return 3;
+    return current + 1;
 }
 
 }  // namespace vornaxel

@@ -96,8 +96,8 @@ uint64_t total_nodes();
 // A helper's look at the limits every PollInterval of its nodes.
 void helper_poll();
 
-// A helper skips some iterations, so that not every thread searches the same
-// depth at the same time; the main thread skips none.
-bool skips_iteration(int iteration);
+// The iteration a thread searches after `current` (1 before the first): the
+// main thread's next, a helper's next or one beyond.
+int next_iteration(int current);
 
 }  // namespace vornaxel
