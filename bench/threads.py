@@ -82,6 +82,7 @@ def main():
     ap.add_argument("--threads", type=int, nargs="+", default=[1, 2, 4, 8])
     ap.add_argument("--depth", type=int, default=13)
     ap.add_argument("--positions", type=int, default=0, help="only the first N bench positions")
+    ap.add_argument("--verbose", action="store_true", help="the time of every position")
     args = ap.parse_args()
     fens = bench_positions()
     if args.positions:
@@ -94,6 +95,8 @@ def main():
             times.append(elapsed)
             nodes.append(n)
         results[t] = (times, nodes)
+        if args.verbose:
+            print(" ".join("%.3f" % x for x in times))
         nps = sum(nodes) / sum(times)
         print("threads %3d: %10.0f nodes/s, median time to depth %d %.3f s, total %.1f s" %
               (t, nps, args.depth, statistics.median(times), sum(times)), flush=True)

@@ -127,36 +127,9 @@ void copy_root_pv(RootMove& e, Move m) {
     e.rootPv[i] = 0;
 }
 
-}  // namespace
-
-namespace {
-
-// The part of the root search that only the main thread does: the helpers
-// start with it and stop when it returns.
-void main_search(const Move* searchMoves);
-
-// What every thread does: deepen on its own list of the root moves.
-void deepen(const Move* searchMoves);
-
-}  // namespace
-
-void root_search(const Move* searchMoves) {
-    if (is_main_thread()) {
-        main_search(searchMoves);
-    } else {
-        reset_root_position();
-        deepen(searchMoves);
-    }
-}
-
-namespace {
-
-void main_search(const Move* searchMoves) {
-    reset_root_state();
-    const HelperSearch helpers(searchMoves);
-    deepen(searchMoves);
-}
-
+// Iterative deepening on the thread's own list of the root moves, from the
+// root reset on. A helper thread prints nothing, ends on no limit but the
+// deepest ply and stores nothing to learn.
 void deepen(const Move* searchMoves) {
     const bool main = is_main_thread();
     int prev_best = -SCORE_INFINITE;
@@ -264,5 +237,17 @@ void deepen(const Move* searchMoves) {
 }
 
 }  // namespace
+
+void root_search(const Move* searchMoves) {
+    if (!is_main_thread()) {
+        reset_root_position();
+        deepen(searchMoves);
+        return;
+    }
+    reset_root_state();
+    // The helpers search the same root from here and stop when this search returns.
+    const HelperSearch helpers(searchMoves);
+    deepen(searchMoves);
+}
 
 }  // namespace vornaxel
