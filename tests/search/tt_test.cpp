@@ -233,6 +233,18 @@ TEST_F(TransTable, ThreadsWritingOneBucketNeverMixTheirSlots) {
     EXPECT_EQ(mixed.load(), 0);
 }
 
+TEST_F(TransTable, HashfullCountsTheFirstSlotsOfThisSearch) {
+    EXPECT_EQ(tt_hashfull(), 0);
+    // One new position in each of the first 250 buckets: a quarter of the first 1000 slots.
+    for (uint64_t b = 0; b < 250; b++) {
+        HashKey = b | uint64_t(1) << 50;
+        tt_store(5, 60, 0, BOUND_EXACT, 0);
+    }
+    EXPECT_EQ(tt_hashfull(), 250);
+    SearchGeneration++;  // the next search counts none of them
+    EXPECT_EQ(tt_hashfull(), 0);
+}
+
 TEST_F(TransTable, WindowNarrowing) {
     struct Case {
         const char* name;
