@@ -17,7 +17,7 @@
 
 namespace vornaxel {
 
-constinit thread_local RootMove RootMoves[MAX_ROOT_MOVES];
+constinit thread_local RootMove RootMoves[MAX_ROOT_MOVES] = {};
 constinit thread_local int RootMoveCount;
 constinit thread_local int IterationDepth;
 constinit thread_local int CurrMoveNumber;
