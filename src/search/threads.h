@@ -46,7 +46,7 @@
 // input, all output and the time decisions.
 //
 // Per helper the engine spends its pawn table (4 MB), its evaluation cache
-// ("Static evaluation cache size", 4 MB by default), about 240 KB of
+// ("Static evaluation cache size", 4 MB by default), some 230 KB of
 // thread-local state and a thread stack; "Hash" stays the one table's size.
 //
 // Thread-local state is as cheap as a global only where the compiler keeps it
