@@ -1,6 +1,7 @@
 # Set-up and everyday commands; see README.md.
 BUILD_DIR  ?= build/release
 ASAN_DIR   ?= build/asan
+TSAN_DIR   ?= build/tsan
 BENCH_DIR  ?= build/bench
 PGO_DIR    ?= build/pgo
 ARCH       ?=
@@ -22,7 +23,7 @@ WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix wine wine64
 WINE_ENV = WINEPREFIX=$(abspath $(WINE_DIR)) WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
 .PHONY: all deps engine-deps fuzz-deps windows-deps wine-prefix build exe run test test-release test-asan \
-	test-windows windows bench pgo fuzz clean
+	test-tsan test-windows windows bench pgo fuzz clean
 
 ifeq ($(EXE),)
 all: build
@@ -91,6 +92,16 @@ test-asan: deps
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 	cd $(ASAN_DIR) && ctest --output-on-failure -j $(JOBS)
 
+# ThreadSanitizer over the whole suite (TSAN_TESTS=Thread: only the tests that
+# search on several threads). A report fails its test: the process then exits
+# with status 66.
+TSAN_TESTS ?= .
+test-tsan: deps
+	cmake -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" -DVORNAXEL_TSAN=ON
+	cmake --build $(TSAN_DIR) -j $(JOBS)
+	cd $(TSAN_DIR) && TSAN_OPTIONS="halt_on_error=1 exitcode=66" ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
+
+
 # The Wine prefix of the build tree, made once (it takes a few seconds).
 wine-prefix: windows-deps
 	test -f $(WINE_DIR)/system.reg || $(WINE_ENV) wine wineboot --init
@@ -127,7 +138,8 @@ test-windows: windows wine-prefix
 	  VORNAXEL_TEST_ENGINE=$(abspath $(WINDOWS_DIR))/vornaxel.exe VORNAXEL_TEST_ENGINE_DIR=$(abspath $(WINDOWS_DIR)) \
 	  ctest -L protocol --output-on-failure -j $(JOBS)
 
-test: test-release test-asan test-windows
+
+test: test-release test-asan test-tsan test-windows
 
 bench: deps
 	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DVORNAXEL_BENCH=ON -DVORNAXEL_TESTS=OFF

@@ -22,10 +22,10 @@ int DevelopmentWeight = 166;
 bool UseEvalCache = true;
 int EvalCacheMB = 4;
 
-int ScaleFactor[2] = {128, 128};
+constinit thread_local int ScaleFactor[2] = {128, 128};
 
-EvalCacheEntry* EvalCacheEntries = nullptr;
-uint32_t EvalCacheSize = 0;
+constinit thread_local EvalCacheEntry* EvalCacheEntries = nullptr;
+constinit thread_local uint32_t EvalCacheSize = 0;
 
 namespace {
 

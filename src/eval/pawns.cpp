@@ -12,14 +12,14 @@
 
 namespace vornaxel {
 
-PawnEntry* PawnTable = nullptr;
-uint32_t PawnTableSize = 0;
+constinit thread_local PawnEntry* PawnTable = nullptr;
+constinit thread_local uint32_t PawnTableSize = 0;
 
 namespace {
 
 // Holds the entry when there is no table, and always for a structure without
 // pawns: its key is 0, which would otherwise hit any slot that was never written.
-PawnEntry PawnScratch;
+constinit thread_local PawnEntry PawnScratch = {};
 
 // The smallest table worth having when memory is short.
 constexpr uint32_t PAWN_TABLE_MIN_SLOTS = 1024;

@@ -17,7 +17,7 @@
 
 namespace vornaxel {
 
-uint64_t PrefetchedKey = 0;
+constinit thread_local uint64_t PrefetchedKey = 0;
 
 namespace {
 

@@ -24,7 +24,7 @@ constexpr int score_from_node(int score, int ply) {
     return score >= MATE_SCORE_BOUND ? score - ply : score <= -MATE_SCORE_BOUND ? score + ply : score;
 }
 
-extern int QNodeCount;
+extern constinit thread_local int QNodeCount;
 extern int QSearchCheckPlies;  // option "Checks in quiescence search"
 
 // Counts the node, polls input every PollInterval nodes, clears the per-node

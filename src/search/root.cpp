@@ -11,23 +11,24 @@
 #include "search/ordering.h"
 #include "search/qsearch.h"
 #include "search/search.h"
+#include "search/threads.h"
 #include "search/timecontrol.h"
 #include "search/tt.h"
 #include "uci/output.h"
 
 namespace vornaxel {
 
-RootMove RootMoves[MAX_ROOT_MOVES];
-int RootMoveCount;
-int IterationDepth;
-int CurrMoveNumber;
-Move EasyMove;
-int ScoreDropped;
-int ResearchingRoot;
-int MateIterations;
-Move BestLine[64];
-Move BestMove;
-Move PonderMove;
+constinit thread_local RootMove RootMoves[MAX_ROOT_MOVES] = {};
+constinit thread_local int RootMoveCount;
+constinit thread_local int IterationDepth;
+constinit thread_local int CurrMoveNumber;
+constinit thread_local Move EasyMove;
+constinit thread_local int ScoreDropped;
+constinit thread_local int ResearchingRoot;
+constinit thread_local int MateIterations;
+constinit thread_local Move BestLine[64];
+constinit thread_local Move BestMove;
+constinit thread_local Move PonderMove;
 int MultiPVLines = 1;
 
 namespace {
@@ -144,11 +145,12 @@ void copy_root_pv(RootMove& e, Move m) {
     e.rootPv[i] = 0;
 }
 
-}  // namespace
-
-void root_search(const Move* searchMoves) {
+// Iterative deepening on the thread's own list of the root moves, from the
+// root reset on. A helper thread prints nothing, ends on no limit but the
+// deepest ply and stores nothing to learn.
+void deepen(const Move* searchMoves) {
+    const bool main = is_main_thread();
     int prev_best = -SCORE_INFINITE;
-    reset_root_state();
     node_setup();
     if (PlyStack[0].checkers) gen_evasions();
     else gen_moves();
@@ -162,7 +164,7 @@ void root_search(const Move* searchMoves) {
     // A list without a legal move restricts nothing.
     if (RootMoveCount == 0) {
         // build_root_move makes moves, so the list it picks from is walked first.
-        static Move candidates[MAX_ROOT_MOVES];
+        Move candidates[MAX_ROOT_MOVES];
         int n = 0;
         for (Move m; (m = pick_next_move()) != 0 && n < MAX_ROOT_MOVES;) candidates[n++] = m;
         for (int i = 0; i < n; i++) build_root_move(candidates[i]);
@@ -183,9 +185,9 @@ void root_search(const Move* searchMoves) {
     }
 
     for (;;) {
-        IterationDepth++;
+        IterationDepth = next_iteration(IterationDepth);
         ScoreDropped = 0;
-        print_iteration_line(IterationDepth);
+        if (main) print_iteration_line(IterationDepth);
         int alpha = -SCORE_INFINITE;
         int iter_best = -SCORE_INFINITE;
         node_setup();
@@ -198,7 +200,7 @@ void root_search(const Move* searchMoves) {
             CurrMoveNumber++;
             if (m == 0) break;
             if (!is_legal(m)) continue;
-            if (now_ms() - SearchStartTime > 1000) print_current_move(m, CurrMoveNumber);
+            if (main && now_ms() - SearchStartTime > 1000) print_current_move(m, CurrMoveNumber);
 
             const uint64_t nodes_before = NodeCount;
             make_move(m);
@@ -236,6 +238,7 @@ void root_search(const Move* searchMoves) {
                     save_best_line();
                     if (score > prev_best - 20) ScoreDropped = 0;
                 }
+                if (!main) continue;
                 if (MultiPVLines == 1) print_pv_line(BestLine, IterationDepth, score, 1);
                 else print_multipv();
             } else {
@@ -245,6 +248,13 @@ void root_search(const Move* searchMoves) {
             }
         }
         if (SearchStatus == Stop) return;
+        if (!main) {
+            // A helper knows no limits but the deepest ply: it searches on
+            // until the main thread's search ends.
+            if (IterationDepth >= MAX_SEARCH_PLY) return;
+            prev_best = iter_best;
+            continue;
+        }
         if (iteration_end_check(iter_best)) return;
         prev_best = iter_best;
         // While pondering no limit ends the search; ponderhit applies them.
@@ -260,6 +270,20 @@ void root_search(const Move* searchMoves) {
             return;
         }
     }
+}
+
+}  // namespace
+
+void root_search(const Move* searchMoves) {
+    if (!is_main_thread()) {
+        reset_root_position();
+        deepen(searchMoves);
+        return;
+    }
+    reset_root_state();
+    // The helpers search the same root from here and stop when this search returns.
+    const HelperSearch helpers(searchMoves);
+    deepen(searchMoves);
 }
 
 }  // namespace vornaxel

@@ -7,13 +7,14 @@
 
 #include "board/board.h"
 #include "search/root.h"
+#include "search/threads.h"
 #include "uci/console.h"
 #include "uci/main.h"
 #include "uci/output.h"
 
 namespace vornaxel {
 
-int32_t SearchStatus = Thinking;
+Relaxed<int32_t> SearchStatus = Thinking;
 
 int32_t SearchStartTime = 0;
 int32_t TargetTime = 0;
@@ -24,7 +25,7 @@ int32_t NodeLimit = 0;
 int32_t MoveTimeLimit = 0;
 int32_t MoveTimeStart = 0;
 int32_t PollInterval = POLL_INTERVAL;
-int32_t PollCounter = 0;
+constinit thread_local int32_t PollCounter = 0;
 
 bool InputPollOff = false;
 
@@ -81,7 +82,8 @@ void poll_input() {
 
 namespace {
 
-bool node_limit_reached() { return NodeLimit != 0 && NodeCount >= uint64_t(int64_t(NodeLimit)); }
+// Counts the nodes of every search thread.
+bool node_limit_reached() { return NodeLimit != 0 && total_nodes() >= uint64_t(int64_t(NodeLimit)); }
 
 // A search without clock, node or move-time limit that its depth limit would
 // end: nothing else bounds the scoring of its root list.
@@ -111,8 +113,11 @@ bool has_search_limit() { return DepthLimit != 0 || NodeLimit != 0 || MoveTimeLi
 
 int32_t next_poll_interval() {
     // A limit already reached (while pondering it does not apply) needs no closer look.
-    if (NodeLimit <= 0 || node_limit_reached()) return POLL_INTERVAL;
-    const uint64_t left = uint64_t(int64_t(NodeLimit)) - NodeCount;
+    if (NodeLimit <= 0) return POLL_INTERVAL;
+    // One reading: the helpers go on counting meanwhile.
+    const uint64_t limit = uint64_t(int64_t(NodeLimit)), nodes = total_nodes();
+    if (nodes >= limit) return POLL_INTERVAL;
+    const uint64_t left = limit - nodes;
     return left < uint64_t(POLL_INTERVAL) ? int32_t(left) : POLL_INTERVAL;
 }
 

@@ -2,10 +2,14 @@
 #pragma once
 #include <cstdint>
 
+#include "board/relaxed.h"
+
 namespace vornaxel {
 
+// Shared by all search threads: every node of every thread reads it; the main
+// thread sets it, and a helper only to Stop (at the node limit).
 enum : int32_t { Thinking = 1, Pondering = 2, PonderHit = 3, Stop = 4 };
-extern int32_t SearchStatus;
+extern Relaxed<int32_t> SearchStatus;
 
 extern int32_t SearchStartTime;
 extern int32_t TargetTime;
@@ -17,7 +21,7 @@ extern int32_t MoveTimeLimit;
 // The move time counts from here: the go command, or the ponderhit of a ponder search.
 extern int32_t MoveTimeStart;
 extern int32_t PollInterval;
-extern int32_t PollCounter;
+extern constinit thread_local int32_t PollCounter;  // each thread's own nodes since its last poll
 
 // Nodes between two looks at the input and the clock: small enough that a
 // move time or the maximum is overrun by a millisecond or two, not by tens.

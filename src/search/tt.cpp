@@ -3,6 +3,8 @@
 #include "search/qsearch.h"
 #include "search/timecontrol.h"
 
+#include <atomic>
+#include <bit>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +35,29 @@ constexpr int INFO_GENERATION_SHIFT = 22;
 TransEntry FallbackBucket[BUCKET_SLOTS];
 
 constexpr int info_generation(uint32_t info) { return int((info >> INFO_GENERATION_SHIFT) & 0xff); }
+
+// The second word of a slot: info in the low half, then score and depth, as
+// the fields lie in memory.
+static_assert(std::endian::native == std::endian::little);
+constexpr uint32_t data_info(uint64_t data) { return uint32_t(data); }
+constexpr int data_score(uint64_t data) { return int16_t(uint16_t(data >> 32)); }
+constexpr int data_depth(uint64_t data) { return int16_t(uint16_t(data >> 48)); }
+constexpr uint64_t make_data(uint32_t info, int score, int depth) {
+    return uint64_t(info) | uint64_t(uint16_t(int16_t(score))) << 32 | uint64_t(uint16_t(int16_t(depth))) << 48;
+}
+
+// Whole-word accesses, which other threads may make at the same moment.
+inline uint64_t load_word(const uint64_t& word) {
+    return std::atomic_ref<uint64_t>(const_cast<uint64_t&>(word)).load(std::memory_order_relaxed);
+}
+inline void store_word(uint64_t& word, uint64_t value) {
+    std::atomic_ref<uint64_t>(word).store(value, std::memory_order_relaxed);
+}
+
+inline void write_slot(TransEntry* slot, uint64_t key, uint64_t data) {
+    store_word(slot->data, data);
+    store_word(slot->key, key ^ data);
+}
 
 uint32_t pack_info(Move move, int bound, int mateThreat) {
     return (move & INFO_MOVE_MASK) | uint32_t(bound & 3) << INFO_BOUND_SHIFT |
@@ -101,25 +126,19 @@ void tt_clear() {
 
 void tt_free() { release_block(); }
 
-int tt_hashfull() {
-    if (TTEntries == nullptr) return 0;
-    const size_t slots = std::min<size_t>(1000, TTBucketCount * BUCKET_SLOTS);
-    size_t used = 0;
-    // Every stored entry has a bound, so an empty slot is all zeros.
-    for (size_t i = 0; i < slots; i++)
-        if (TTEntries[i].info != 0 && info_generation(TTEntries[i].info) == SearchGeneration) used++;
-    return int(used * 1000 / slots);
-}
-
 bool tt_probe(TTHit& hit) {
-    const TransEntry* slot = bucket_of(HashKey);
+    const uint64_t key = HashKey;
+    const TransEntry* slot = bucket_of(key);
     for (int i = 0; i < BUCKET_SLOTS; i++, slot++) {
-        if (slot->key != HashKey) continue;
-        hit.score = score_from_node(slot->score, Ply);
-        hit.depth = slot->depth;
-        hit.bound = int((slot->info >> INFO_BOUND_SHIFT) & 3);
-        hit.move = slot->info & INFO_MOVE_MASK;
-        hit.mateThreat = int((slot->info >> INFO_MATE_THREAT_SHIFT) & 1);
+        // Each word is read once: what is checked is what is used.
+        const uint64_t data = load_word(slot->data);
+        if ((load_word(slot->key) ^ data) != key) continue;
+        const uint32_t info = data_info(data);
+        hit.score = score_from_node(data_score(data), Ply);
+        hit.depth = data_depth(data);
+        hit.bound = int((info >> INFO_BOUND_SHIFT) & 3);
+        hit.move = info & INFO_MOVE_MASK;
+        hit.mateThreat = int((info >> INFO_MATE_THREAT_SHIFT) & 1);
         return true;
     }
     return false;
@@ -130,29 +149,39 @@ void tt_store(int score, int depth, Move move, int bound, int mateThreat) {
     const uint64_t key = HashKey;
     const int generation = SearchGeneration;
     TransEntry* bucket = bucket_of(key);
-    TransEntry* candidate = bucket;
+    uint64_t data[BUCKET_SLOTS];
     for (int i = 0; i < BUCKET_SLOTS; i++) {
-        TransEntry* slot = bucket + i;
-        if (slot->key == key) {
+        data[i] = load_word(bucket[i].data);
+        if ((load_word(bucket[i].key) ^ data[i]) == key) {
             // An upper bound has no best move of its own; the earlier one is
             // still the best guess for this position.
-            if (move == 0) move = slot->info & INFO_MOVE_MASK;
-            slot->score = int16_t(score);
-            slot->depth = int16_t(depth);
-            slot->info = pack_info(move, bound, mateThreat);
+            if (move == 0) move = data_info(data[i]) & INFO_MOVE_MASK;
+            write_slot(bucket + i, key, make_data(pack_info(move, bound, mateThreat), score, depth));
             return;
         }
-        const bool slotCurrent = info_generation(slot->info) == generation;
-        if (info_generation(candidate->info) == generation) {
-            if (!slotCurrent || slot->depth < candidate->depth) candidate = slot;
-        } else if (!slotCurrent && slot->depth < candidate->depth) {
-            candidate = slot;
-        }
     }
-    candidate->key = key;
-    candidate->score = int16_t(score);
-    candidate->depth = int16_t(depth);
-    candidate->info = pack_info(move, bound, mateThreat);
+    // A new position: the shallowest slot of an older search, else the
+    // shallowest of this one; the first of equals.
+    int candidate = 0;
+    for (int i = 1; i < BUCKET_SLOTS; i++) {
+        const bool slotCurrent = info_generation(data_info(data[i])) == generation;
+        const bool shallower = data_depth(data[i]) < data_depth(data[candidate]);
+        if (info_generation(data_info(data[candidate])) == generation ? !slotCurrent || shallower
+                                                                       : !slotCurrent && shallower)
+            candidate = i;
+    }
+    write_slot(bucket + candidate, key, make_data(pack_info(move, bound, mateThreat), score, depth));
+}
+
+int tt_hashfull() {
+    const size_t slots = std::min<size_t>(1000, TTBucketCount * BUCKET_SLOTS);
+    if (TTEntries == nullptr || slots == 0) return 0;
+    size_t used = 0;
+    for (size_t i = 0; i < slots; i++) {
+        const uint64_t data = load_word(TTEntries[i].data);
+        if ((data | load_word(TTEntries[i].key)) != 0 && info_generation(data_info(data)) == SearchGeneration) used++;
+    }
+    return int(used * 1000 / slots);
 }
 
 bool tt_window_closes(const TTHit& hit, int min_depth, int& alpha, int& beta) {

@@ -19,6 +19,7 @@
 #include "eval/pawns.h"
 #include "search/root.h"
 #include "search/search.h"
+#include "search/threads.h"
 #include "search/timecontrol.h"
 #include "search/tt.h"
 #include "uci/console.h"
@@ -155,63 +156,6 @@ void display_command() {
 }
 
 namespace {
-
-// Everything the search changes in the position while it walks its lines.
-struct PositionRecord {
-    uint8_t boardArea[256];
-    PieceLink pieces[256];
-    int epSquare;
-    int castleLost;
-    int rule50;
-    int side;
-    int xside;
-    uint64_t hashKey;
-    uint64_t pawnKey;
-    uint64_t keyHistory[MAX_GAME_KEYS];
-    int gamePly;
-    int castleKingFile;
-    int kingRookFile;
-    int queenRookFile;
-    int fullMoveNumber;
-};
-
-void save_position(PositionRecord& r) {
-    std::memcpy(r.boardArea, BoardArea, sizeof r.boardArea);
-    std::memcpy(r.pieces, Pieces, sizeof r.pieces);
-    r.epSquare = EpSquare;
-    r.castleLost = CastleLost;
-    r.rule50 = Rule50;
-    r.side = Side;
-    r.xside = XSide;
-    r.hashKey = HashKey;
-    r.pawnKey = PawnKey;
-    std::memcpy(r.keyHistory, KeyHistory, sizeof r.keyHistory);
-    r.gamePly = GamePly;
-    r.castleKingFile = CastleKingFile;
-    r.kingRookFile = KingRookFile;
-    r.queenRookFile = QueenRookFile;
-    r.fullMoveNumber = FullMoveNumber;
-}
-
-void restore_position(const PositionRecord& r) {
-    std::memcpy(BoardArea, r.boardArea, sizeof r.boardArea);
-    BoardSq = BoardArea + 64;
-    std::memcpy(Pieces, r.pieces, sizeof r.pieces);
-    EpSquare = r.epSquare;
-    CastleLost = r.castleLost;
-    Rule50 = r.rule50;
-    Side = r.side;
-    XSide = r.xside;
-    HashKey = r.hashKey;
-    PawnKey = r.pawnKey;
-    std::memcpy(KeyHistory, r.keyHistory, sizeof r.keyHistory);
-    GamePly = r.gamePly;
-    CastleKingFile = r.castleKingFile;
-    KingRookFile = r.kingRookFile;
-    QueenRookFile = r.queenRookFile;
-    FullMoveNumber = r.fullMoveNumber;
-    Ply = 0;
-}
 
 PositionRecord SearchRoot;
 
@@ -540,7 +484,10 @@ constexpr int BENCH_DEPTH = 8;
 // Empties every table a search reads, so that the count does not depend on
 // what was searched before.
 void fresh_search_state() {
-    for (int i = 0; i < OptionCount; i++) std::strcpy(OptionTable[i].value, OptionTable[i].defaultValue);
+    // Every option at its default but "Threads": bench measures the threads asked for.
+    for (int i = 0; i < OptionCount; i++)
+        if (std::strcmp(OptionTable[i].name, "Threads") != 0)
+            std::strcpy(OptionTable[i].value, OptionTable[i].defaultValue);
     apply_options();
     tt_clear();
     if (EvalCacheEntries) std::memset(EvalCacheEntries, 0, size_t(EvalCacheSize) * sizeof(EvalCacheEntry));
@@ -617,9 +564,10 @@ void bench_command() {
         const int32_t start = now_ms();
         think(1, 0, 0, 0, 0, 0, 0, BENCH_DEPTH, 0, 0, noSearchMoves);
         totalTime += int32_t(uint32_t(now_ms()) - uint32_t(start));
-        totalNodes += NodeCount;
+        const uint64_t nodes = total_nodes();
+        totalNodes += nodes;
         std::printf("Position %2d/%d: %s nodes %llu\n", i + 1, BenchPositionCount, move_to_text(BestMove, text),
-                    static_cast<unsigned long long>(NodeCount));
+                    static_cast<unsigned long long>(nodes));
     }
     InfoOutputOff = false;
     InputPollOff = false;

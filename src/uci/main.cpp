@@ -13,6 +13,7 @@
 #include "eval/evaltables.h"
 #include "eval/kpk.h"
 #include "eval/pawns.h"
+#include "search/threads.h"
 #include "search/tt.h"
 #include "uci/commands.h"
 #include "uci/console.h"
@@ -78,6 +79,8 @@ void engine_init() {
 }
 
 void engine_quit(int status) {
+    // Also from inside a search: the helpers leave theirs and end first.
+    set_search_threads(1);
     tt_free();
     pawn_table_free();
     book_close();

@@ -13,6 +13,7 @@
 #include "search/qsearch.h"
 #include "search/root.h"
 #include "search/search.h"
+#include "search/threads.h"
 #include "search/tt.h"
 #include "uci/commands.h"
 #include "uci/output.h"
@@ -81,6 +82,7 @@ void register_option(const char* name, const char* defaultValue, int type, int m
 void register_all_options() {
     OptionCount = 0;
     register_option("Hash", "32", OPTION_SPIN, 4, 1024);
+    register_option("Threads", "1", OPTION_SPIN, 1, MAX_SEARCH_THREADS);
     register_option("Aggressiveness", "150", OPTION_SPIN, 0, 200);
     register_option("Cowardice", "100", OPTION_SPIN, 0, 200);
     register_option("Passed pawns", "140", OPTION_SPIN, 0, 200);
@@ -255,6 +257,7 @@ void apply_options() {
     tt_resize(option_int("Hash"));
     if (take_button("Clear Hash")) tt_clear();
     eval_cache_resize();
+    set_search_threads(option_int("Threads"));
 }
 
 }  // namespace vornaxel

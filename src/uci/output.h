@@ -6,7 +6,7 @@
 
 namespace vornaxel {
 
-extern int SelDepth;
+extern constinit thread_local int SelDepth;  // each search thread's own
 extern int LastPrintedScore;
 extern int32_t LastInfoTime;
 extern int ShowCurrLine;  // option "UCI_ShowCurrLine"
@@ -15,8 +15,6 @@ extern bool InfoOutputOff;
 
 void print_move(Move move);  // the move's text and one blank
 void print_pv_line(const Move* pv, int depth, int score, int multipv);
-// The nodes the current search has visited so far.
-uint64_t search_node_total();
 
 void print_node_info(int32_t elapsed);  // at most once a second, with the current line
 // The node, speed, time and table totals of the search just ended, before its bestmove.
