@@ -16,8 +16,9 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 ENGINE_PACKAGES = g++ cmake make
 DEB_PACKAGES = $(ENGINE_PACKAGES) googletest libgtest-dev libbenchmark-dev gnuchess-book polyglot pgn-extract
 FUZZ_PACKAGES = clang libclang-rt-dev
-# The -posix cross compiler has std::thread; Wine runs the result (64-bit only).
-WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix wine wine64
+# Clang and its linker cross-compile with the C++ library and runtime of the
+# -posix MinGW-w64 GCC (which has std::thread); Wine runs the result (64-bit only).
+WINDOWS_PACKAGES = clang lld llvm g++-mingw-w64-x86-64-posix wine wine64
 # A Wine prefix of the build tree's own, silent and without the .NET and HTML
 # runtimes it would otherwise offer to install.
 WINE_ENV = WINEPREFIX=$(abspath $(WINE_DIR)) WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -109,28 +110,21 @@ wine-prefix: windows-deps
 # vornaxel.exe for 64-bit Windows, cross-compiled from the same sources, and
 # $(WINDOWS_DIR)/vornaxel-windows-x86-64.zip (engine, book, a text for Windows
 # users). The bitbase and the book are made by the tools of the Linux build.
-# Profile-guided like the Linux engine unless PGO=0: the instrumented engine is
-# trained on bench under Wine.
-# (The toolchain is named only when the build directory is made.)
+# Optimised across files but not profile-guided: clang has no profiling runtime
+# for the MinGW target here.
+# (The toolchain is named only when the build directory is made; a directory
+# made for the GCC toolchain of earlier versions is configured afresh.)
 define windows_configure
+	if [ -f $(WINDOWS_DIR)/CMakeCache.txt ] && ! grep -q '^VORNAXEL_MINGW_GCC_DIR:' $(WINDOWS_DIR)/CMakeCache.txt; then \
+	  rm -rf $(WINDOWS_DIR)/CMakeCache.txt $(WINDOWS_DIR)/CMakeFiles; fi
 	cmake -S . -B $(WINDOWS_DIR) -DCMAKE_BUILD_TYPE=Release \
 	  $$(test -f $(WINDOWS_DIR)/CMakeCache.txt || echo -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake) \
-	  -DVORNAXEL_TESTS=OFF -DVORNAXEL_ARCH=$(ARCH) -DVORNAXEL_HOST_TOOLS=$(abspath $(BUILD_DIR)) -DVORNAXEL_PGO=$(1)
+	  -DVORNAXEL_TESTS=OFF -DVORNAXEL_ARCH=$(ARCH) -DVORNAXEL_HOST_TOOLS=$(abspath $(BUILD_DIR)) -DVORNAXEL_PGO=
 endef
 
-ifeq ($(PGO),0)
 windows: build windows-deps
-	$(call windows_configure,)
+	$(windows_configure)
 	cmake --build $(WINDOWS_DIR) -j $(JOBS)
-else
-windows: build windows-deps wine-prefix
-	$(call windows_configure,generate)
-	cmake --build $(WINDOWS_DIR) -j $(JOBS) --target vornaxel
-	find $(WINDOWS_DIR) -name '*.gcda' -delete
-	cd $(WINDOWS_DIR) && $(WINE_ENV) wine ./vornaxel.exe bench > /dev/null
-	$(call windows_configure,use)
-	cmake --build $(WINDOWS_DIR) -j $(JOBS)
-endif
 
 # The protocol tests of the Linux build, run against vornaxel.exe under Wine.
 test-windows: windows wine-prefix
