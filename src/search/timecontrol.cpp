@@ -7,6 +7,7 @@
 #include <string>
 
 #include "board/board.h"
+#include "search/level.h"
 #include "search/root.h"
 #include "uci/console.h"
 #include "uci/main.h"
@@ -98,9 +99,27 @@ bool has_search_limit() { return DepthLimit != 0 || NodeLimit != 0 || MoveTimeLi
 
 }  // namespace
 
+namespace {
+
+// A playing level that has thought enough searches no further, also while it
+// ponders: a search the GUI must end waits for its word, then ends.
+void end_level_search() {
+    while (SearchStatus != Stop && search_waits_for_gui()) {
+        console_wait_input(10);
+        poll_input();
+    }
+    SearchStatus = Stop;
+}
+
+}  // namespace
+
 void periodic_check() {
     const int32_t elapsed = elapsed_ms();
     print_node_info(elapsed);
+    if (level_budget_spent()) {
+        end_level_search();
+        return;
+    }
     if (SearchStatus == Pondering) return;
     if (hard_limit_reached(elapsed)) {
         SearchStatus = Stop;

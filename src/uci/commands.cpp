@@ -17,6 +17,7 @@
 #include "book/learn.h"
 #include "eval/eval.h"
 #include "eval/pawns.h"
+#include "search/level.h"
 #include "search/root.h"
 #include "search/search.h"
 #include "search/timecontrol.h"
@@ -29,6 +30,7 @@ namespace vornaxel {
 
 int UsePonder = 0;
 int UseOwnBook = 1;
+int MoveOverhead = MOVE_OVERHEAD_DEFAULT;
 bool PositionValid = true;
 
 namespace {
@@ -313,7 +315,8 @@ void compute_time_budget(int T, int I, int movestogo, int ponder_option) {
     // The increment arrives only after the move: whatever the formulas say, the
     // move must be made from the time left, less what the GUI may lose in
     // passing it on. The target never exceeds the maximum.
-    const int64_t usable = t > 0 ? t - std::min<int64_t>(GUI_LAG_MS, t / 2) : 0;
+    const int64_t usable =
+        t > 0 ? std::max<int64_t>(t - MoveOverhead, std::min<int64_t>(t - t / 2, SHORT_CLOCK_MOVE_MS)) : 0;
     max = std::clamp<int64_t>(max, 0, usable);
     target = std::clamp<int64_t>(target, 0, max);
     if (ponder_option) target = std::min(target + target / 4, max);
@@ -366,6 +369,7 @@ void think(int infinite, int wtime, int btime, int winc, int binc, int movestogo
     MoveTimeStart = SearchStartTime;
     SearchStatus = ponder ? Pondering : Thinking;
     PollInterval = nodes > 0 ? std::min(nodes, POLL_INTERVAL) : POLL_INTERVAL;
+    level_begin_search();
 
     // A learned move only for a timed search: the stored search must have run at
     // least as long as this move may.
@@ -385,6 +389,7 @@ void think(int infinite, int wtime, int btime, int winc, int binc, int movestogo
     // Also a search stopped deep in a line leaves the root exactly as it was.
     restore_position(SearchRoot);
     ensure_best_move();
+    level_choose_move();
 }
 
 void parse_searchmoves(const char* text, Move* list) {
