@@ -38,8 +38,14 @@ static_assert(Anchors[0].elo == LEVEL_ELO_MIN && Anchors[std::size(Anchors) - 1]
 // Nodes per poll while a level thinks: its budget is kept to about an eighth.
 constexpr int32_t MIN_LEVEL_POLL = 16;
 
+// Theory a level knows: a few moves at the bottom, one more half-move for every
+// 50 points (about 10 moves at 1500).
+constexpr int MIN_BOOK_PLIES = 4;
+constexpr int ELO_PER_BOOK_PLY = 50;
+
 bool Active = false;
 LevelSettings Current{0, 1, 0};
+int CurrentElo = LEVEL_ELO_MAX;
 
 // The root moves scored exactly in the last completed iteration.
 struct Candidate {
@@ -92,6 +98,7 @@ LevelSettings level_settings(int elo) {
 void set_level(bool limited, int elo) {
     Current = limited ? level_settings(elo) : LevelSettings{0, 1, 0};
     Active = limited && elo < LEVEL_ELO_MAX;
+    CurrentElo = elo < LEVEL_ELO_MIN ? LEVEL_ELO_MIN : elo;
 }
 
 bool level_active() { return Active; }
@@ -115,6 +122,13 @@ void level_iteration_done() {
         if (e.depth == IterationDepth && e.rootBound == BOUND_EXACT)
             Candidates[CandidateCount++] = {e.move, e.rootPv[1], e.score};
     }
+}
+
+int level_book_plies(int plies) {
+    if (!Active) return plies;
+    int known = (CurrentElo - LEVEL_ELO_MIN) / ELO_PER_BOOK_PLY;
+    if (known < MIN_BOOK_PLIES) known = MIN_BOOK_PLIES;
+    return known < plies ? known : plies;
 }
 
 void level_choose_move() {

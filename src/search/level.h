@@ -48,6 +48,11 @@ void level_iteration_done();
 // After the search: the level's choice into BestMove and PonderMove.
 void level_choose_move();
 
+// Half-moves of a game the book may answer, out of `plies`: a weaker player
+// knows fewer moves of theory, and a long line of master moves would play far
+// above the level.
+int level_book_plies(int plies);
+
 // The levels draw from a generator of their own, seeded at start-up from the
 // clock so that games vary; tests seed it to repeat a run.
 void level_seed(uint64_t seed);

@@ -347,7 +347,7 @@ void think(int infinite, int wtime, int btime, int winc, int binc, int movestogo
 
     // A book move is played at once, also when pondering; the book's move is
     // taken only as a legal move of this position.
-    if (!infinite && GamePly < BOOK_MAX_GAME_PLY && UseOwnBook) {
+    if (!infinite && GamePly < level_book_plies(BOOK_MAX_GAME_PLY) && UseOwnBook) {
         prepare_root_list();
         if (const Move m = book_pick_move(HashKey); allowed_by_searchmoves(m, searchMoves)) {
             BestMove = m;

@@ -110,6 +110,22 @@ TEST_F(Levels, SettingsWeakenSteadilyDownToTheBottom) {
     EXPECT_EQ(below.temperature, bottom.temperature);
 }
 
+TEST_F(Levels, AWeakerLevelKnowsLessTheory) {
+    apply_settings();
+    EXPECT_EQ(level_book_plies(60), 60);
+    int above = 60;
+    for (int elo = LEVEL_ELO_MAX - 1; elo >= LEVEL_ELO_MIN - 100; elo -= 50) {
+        play_level(elo);
+        apply_settings();
+        const int plies = level_book_plies(60);
+        EXPECT_LE(plies, above) << elo;
+        EXPECT_GE(plies, 4) << elo;  // a few moves even at the bottom
+        EXPECT_EQ(level_book_plies(2), 2) << elo;
+        above = plies;
+    }
+    EXPECT_LT(above, 10);
+}
+
 TEST_F(Levels, EveryLevelPlaysLegalMovesAndTakesAMateInOne) {
     struct Case {
         const char* fen;
