@@ -23,15 +23,14 @@ struct Anchor {
 };
 
 constexpr Anchor Anchors[] = {
-    {LEVEL_ELO_MIN, 30, 8, 420},
-    {800, 120, 6, 260},
-    {1000, 250, 5, 190},
-    {1350, 800, 4, 120},
-    {1700, 3000, 4, 70},
-    {2000, 12000, 3, 40},
-    {2300, 60000, 2, 18},
+    {LEVEL_ELO_MIN, 30, 10, 540},
+    {800, 100, 8, 380},
+    {1000, 200, 6, 300},
+    {1400, 1300, 4, 85},
+    {1700, 16000, 4, 36},
+    {2000, 400000, 1, 0},
     // About what the full engine searches for a move at 10 s + 0.1 s.
-    {LEVEL_ELO_MAX, 1000000, 1, 0},
+    {LEVEL_ELO_MAX, 600000, 1, 0},
 };
 static_assert(Anchors[0].elo == LEVEL_ELO_MIN && Anchors[std::size(Anchors) - 1].elo == LEVEL_ELO_MAX);
 

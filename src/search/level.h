@@ -18,7 +18,7 @@ namespace vornaxel {
 // The range of "UCI_Elo", on the scale of a reference engine's own levels at
 // 10 s + 0.1 s a game. The top is the full engine's own strength there.
 constexpr int LEVEL_ELO_MIN = 500;
-constexpr int LEVEL_ELO_MAX = 2600;
+constexpr int LEVEL_ELO_MAX = 2050;
 constexpr int LEVEL_ELO_DEFAULT = 1500;
 
 struct LevelSettings {

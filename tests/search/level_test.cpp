@@ -144,7 +144,9 @@ TEST_F(Levels, EveryLevelPlaysLegalMovesAndTakesAMateInOne) {
         const std::set<std::string> legal = legal_root_moves();
         for (const int elo : levels) {
             play_level(elo);
-            for (uint64_t seed = 1; seed <= 12; seed++) {
+            // A level without noise plays the same move every time.
+            const uint64_t runs = level_settings(elo).temperature > 0 ? 12 : 2;
+            for (uint64_t seed = 1; seed <= runs; seed++) {
                 level_seed(seed);
                 think_clock();
                 EXPECT_TRUE(legal.count(text(BestMove))) << c.fen << " at " << elo << ": " << text(BestMove);
