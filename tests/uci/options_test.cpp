@@ -21,9 +21,10 @@ protected:
 };
 
 TEST_F(Options, TableHoldsTheOptionsInOrder) {
-    ASSERT_EQ(OptionCount, 24);
+    ASSERT_EQ(OptionCount, 27);
     EXPECT_STREQ(OptionTable[0].name, "Hash");
     EXPECT_STREQ(OptionTable[23].name, "UCI_EngineAbout");
+    EXPECT_STREQ(OptionTable[26].name, "Move Overhead");
     EXPECT_EQ(find_option("hash"), &OptionTable[0]);  // names match without regard to case
     EXPECT_EQ(find_option("Has"), nullptr);
 }
