@@ -26,7 +26,7 @@ constexpr Anchor Anchors[] = {
     {LEVEL_ELO_MIN, 60, 9, 400},
     {800, 240, 7, 250},
     {1000, 450, 5, 190},
-    {1400, 2000, 4, 70},
+    {1400, 2200, 4, 66},
     {1700, 13000, 4, 39},
     {2000, 250000, 1, 0},
     // About what the full engine searches for a move at 10 s + 0.1 s.
@@ -131,28 +131,28 @@ int level_book_plies(int plies) {
 }
 
 void level_choose_move() {
-    if (!Active || CandidateCount == 0) return;
+    // Without noise the level plays the search's own best move, also one found
+    // in the iteration its budget cut short.
+    if (!Active || CandidateCount == 0 || Current.temperature == 0) return;
     int best = 0;
     for (int i = 1; i < CandidateCount; i++)
         if (Candidates[i].score > Candidates[best].score) best = i;
+    // Each move's weight is exp(-(its distance from the best) / temperature).
+    static double weights[MAX_ROOT_MOVES];
+    double total = 0;
+    for (int i = 0; i < CandidateCount; i++) {
+        const double behind = double(Candidates[best].score - Candidates[i].score);
+        weights[i] = std::exp(-behind / double(Current.temperature));
+        total += weights[i];
+    }
     int chosen = best;
-    if (Current.temperature > 0) {
-        // Each move's weight is exp(-(its distance from the best) / temperature).
-        static double weights[MAX_ROOT_MOVES];
-        double total = 0;
-        for (int i = 0; i < CandidateCount; i++) {
-            const double behind = double(Candidates[best].score - Candidates[i].score);
-            weights[i] = std::exp(-behind / double(Current.temperature));
-            total += weights[i];
+    double u = level_random() * total;
+    for (int i = 0; i < CandidateCount; i++) {
+        if (u < weights[i]) {
+            chosen = i;
+            break;
         }
-        double u = level_random() * total;
-        for (int i = 0; i < CandidateCount; i++) {
-            if (u < weights[i]) {
-                chosen = i;
-                break;
-            }
-            u -= weights[i];
-        }
+        u -= weights[i];
     }
     BestMove = Candidates[chosen].move;
     PonderMove = Candidates[chosen].reply;
