@@ -1,23 +1,43 @@
 # Set-up and everyday commands; see README.md.
 BUILD_DIR  ?= build/release
 ASAN_DIR   ?= build/asan
+TSAN_DIR   ?= build/tsan
 BENCH_DIR  ?= build/bench
 PGO_DIR    ?= build/pgo
 ARCH       ?=
 PGO        ?= 1
 FUZZ_DIR   ?= build/fuzz
+EXE_DIR    ?= build/exe
+WINDOWS_DIR ?= build/windows
+WINE_DIR   ?= build/wine
+EXE        ?=
 FUZZ_SECONDS ?= 600
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
-DEB_PACKAGES = g++ cmake make googletest libgtest-dev libbenchmark-dev gnuchess-book polyglot pgn-extract
+ENGINE_PACKAGES = g++ cmake make
+DEB_PACKAGES = $(ENGINE_PACKAGES) googletest libgtest-dev libbenchmark-dev gnuchess-book polyglot pgn-extract
 FUZZ_PACKAGES = clang libclang-rt-dev
+# The -posix cross compiler has std::thread; Wine runs the result (64-bit only).
+WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix wine wine64
+# A Wine prefix of the build tree's own, silent and without the .NET and HTML
+# runtimes it would otherwise offer to install.
+WINE_ENV = WINEPREFIX=$(abspath $(WINE_DIR)) WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
-.PHONY: all deps fuzz-deps build run test test-release test-asan bench pgo fuzz clean
+.PHONY: all deps engine-deps fuzz-deps windows-deps wine-prefix build exe run test test-release test-asan \
+	test-tsan test-windows windows bench pgo fuzz clean
 
+ifeq ($(EXE),)
 all: build
+else
+# make EXE=NAME: the release engine alone, as the file NAME here (the convention
+# of distributed testers); it carries its bitbase and needs no file beside it.
+all: exe
+endif
 
-# Installs the Debian packages of $(1) that are missing (nothing when all are there).
+# Installs the Debian packages of $(1) that are missing (nothing when all are
+# there, or when this is no Debian system and the tools must come otherwise).
 define install_missing
-	@missing=""; for p in $(1); do \
+	@command -v dpkg >/dev/null 2>&1 || exit 0; \
+	missing=""; for p in $(1); do \
 	  dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
 	if [ -n "$$missing" ]; then \
 	  echo "Installing:$$missing"; \
@@ -29,6 +49,14 @@ endef
 # What a fresh Debian machine may lack.
 deps:
 	$(call install_missing,$(DEB_PACKAGES))
+
+# The engine alone needs only the compiler and CMake.
+engine-deps:
+	$(call install_missing,$(ENGINE_PACKAGES))
+
+# The Windows build and its tests need the cross compiler and Wine.
+windows-deps:
+	$(call install_missing,$(WINDOWS_PACKAGES))
 
 # The fuzzer needs clang and its libFuzzer; the normal build and tests do not.
 fuzz-deps: deps
@@ -43,6 +71,16 @@ else
 	$(call pgo_build,$(BUILD_DIR),ON)
 endif
 
+# The release engine without the tests (profile-guided unless PGO=0), copied to $(EXE).
+exe: engine-deps
+ifeq ($(PGO),0)
+	cmake -S . -B $(EXE_DIR) -DCMAKE_BUILD_TYPE=Release -DVORNAXEL_TESTS=OFF -DVORNAXEL_ARCH=$(ARCH) -DVORNAXEL_PGO=
+	cmake --build $(EXE_DIR) -j $(JOBS) --target vornaxel
+else
+	$(call pgo_build,$(EXE_DIR),OFF,--target vornaxel)
+endif
+	cp $(EXE_DIR)/vornaxel $(or $(EXE),vornaxel)
+
 run: build
 	cd $(BUILD_DIR) && ./vornaxel
 
@@ -54,7 +92,54 @@ test-asan: deps
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 	cd $(ASAN_DIR) && ctest --output-on-failure -j $(JOBS)
 
-test: test-release test-asan
+# ThreadSanitizer over the whole suite (TSAN_TESTS=Thread: only the tests that
+# search on several threads). A report fails its test: the process then exits
+# with status 66.
+TSAN_TESTS ?= .
+test-tsan: deps
+	cmake -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" -DVORNAXEL_TSAN=ON
+	cmake --build $(TSAN_DIR) -j $(JOBS)
+	cd $(TSAN_DIR) && TSAN_OPTIONS="halt_on_error=1 exitcode=66" ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
+
+
+# The Wine prefix of the build tree, made once (it takes a few seconds).
+wine-prefix: windows-deps
+	test -f $(WINE_DIR)/system.reg || $(WINE_ENV) wine wineboot --init
+
+# vornaxel.exe for 64-bit Windows, cross-compiled from the same sources, and
+# $(WINDOWS_DIR)/vornaxel-windows-x86-64.zip (engine, book, a text for Windows
+# users). The bitbase and the book are made by the tools of the Linux build.
+# Profile-guided like the Linux engine unless PGO=0: the instrumented engine is
+# trained on bench under Wine.
+# (The toolchain is named only when the build directory is made.)
+define windows_configure
+	cmake -S . -B $(WINDOWS_DIR) -DCMAKE_BUILD_TYPE=Release \
+	  $$(test -f $(WINDOWS_DIR)/CMakeCache.txt || echo -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake) \
+	  -DVORNAXEL_TESTS=OFF -DVORNAXEL_ARCH=$(ARCH) -DVORNAXEL_HOST_TOOLS=$(abspath $(BUILD_DIR)) -DVORNAXEL_PGO=$(1)
+endef
+
+ifeq ($(PGO),0)
+windows: build windows-deps
+	$(call windows_configure,)
+	cmake --build $(WINDOWS_DIR) -j $(JOBS)
+else
+windows: build windows-deps wine-prefix
+	$(call windows_configure,generate)
+	cmake --build $(WINDOWS_DIR) -j $(JOBS) --target vornaxel
+	find $(WINDOWS_DIR) -name '*.gcda' -delete
+	cd $(WINDOWS_DIR) && $(WINE_ENV) wine ./vornaxel.exe bench > /dev/null
+	$(call windows_configure,use)
+	cmake --build $(WINDOWS_DIR) -j $(JOBS)
+endif
+
+# The protocol tests of the Linux build, run against vornaxel.exe under Wine.
+test-windows: windows wine-prefix
+	cd $(BUILD_DIR) && $(WINE_ENV) VORNAXEL_TEST_LAUNCHER=wine \
+	  VORNAXEL_TEST_ENGINE=$(abspath $(WINDOWS_DIR))/vornaxel.exe VORNAXEL_TEST_ENGINE_DIR=$(abspath $(WINDOWS_DIR)) \
+	  ctest -L protocol --output-on-failure -j $(JOBS)
+
+
+test: test-release test-asan test-tsan test-windows
 
 bench: deps
 	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DVORNAXEL_BENCH=ON -DVORNAXEL_TESTS=OFF
@@ -62,17 +147,18 @@ bench: deps
 
 # The engine compiled twice around a bench run that records its hot paths:
 # instrumented first (the engine alone), then again with that record, with
-# everything else of the build directory $(1); tests built when $(2) is ON.
+# everything else of the build directory $(1); tests built when $(2) is ON;
+# $(3) limits the second build (to the engine alone, say).
 define pgo_build
 	cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=Release -DVORNAXEL_TESTS=$(2) -DVORNAXEL_ARCH=$(ARCH) -DVORNAXEL_PGO=generate
 	cmake --build $(1) -j $(JOBS) --target vornaxel
 	find $(1) -name '*.gcda' -delete
 	cd $(1) && ./vornaxel bench > /dev/null
 	cmake -S . -B $(1) -DVORNAXEL_PGO=use
-	cmake --build $(1) -j $(JOBS)
+	cmake --build $(1) -j $(JOBS) $(3)
 endef
 
-# The engine alone, profile-guided, in $(PGO_DIR) (with kpk.bin and book.bin beside it).
+# The engine alone, profile-guided, in $(PGO_DIR) (with book.bin beside it).
 pgo: deps
 	$(call pgo_build,$(PGO_DIR),OFF)
 

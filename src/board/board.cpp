@@ -2,21 +2,22 @@
 
 namespace vornaxel {
 
-uint8_t BoardArea[256];
-uint8_t* BoardSq = BoardArea + 64;
-PieceLink Pieces[256];
+constinit thread_local uint8_t BoardArea[256];
+// The address of a thread's own area is known only to the thread itself.
+constinit thread_local uint8_t* BoardSq = nullptr;
+constinit thread_local PieceLink Pieces[256] = {};
 
-int Side, XSide, EpSquare, CastleLost, Rule50;
-uint64_t HashKey, PawnKey;
+constinit thread_local int Side, XSide, EpSquare, CastleLost, Rule50;
+constinit thread_local uint64_t HashKey, PawnKey;
 int CastleKingFile = 4, KingRookFile = 7, QueenRookFile = 0;
-uint64_t KeyHistory[MAX_GAME_KEYS];
-int GamePly;
+constinit thread_local uint64_t KeyHistory[MAX_GAME_KEYS];
+constinit thread_local int GamePly;
 
-int Ply;
-PlyRecord PlyStack[MAX_PLY];
-MoveEntry MoveStack[MOVE_STACK_SIZE];
-uint64_t NodeCount;
-int32_t History[2][4096];
+constinit thread_local int Ply;
+constinit thread_local PlyRecord PlyStack[MAX_PLY] = {};
+constinit thread_local MoveEntry MoveStack[MOVE_STACK_SIZE] = {};
+constinit thread_local Relaxed<uint64_t> NodeCount;
+constinit thread_local int32_t History[2][4096];
 uint8_t SearchGeneration;
 
 void clear_board() {

@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "board/relaxed.h"
+
 namespace vornaxel {
 
 // Squares: rank * 16 + file, a1 = 0, h8 = 119; on the board when (s & 0x88) == 0.
@@ -18,10 +20,15 @@ constexpr int piece_code(int colour, int type) { return colour * 8 + type; }
 constexpr int type_of(int code) { return code & 7; }
 constexpr int colour_of(int code) { return code >> 3; }
 
+// Each search thread has a position of its own (see search/threads.h): what
+// make and unmake change, and the search stacks, are thread_local.
+
 // The board area holds guard squares around the 0x88 board so that walks and
 // knight jumps stop on OUTSIDE without bound tests; BoardSq[s] is valid for -64..191.
-extern uint8_t BoardArea[256];
-extern uint8_t* BoardSq;
+// BoardSq points into the thread's own BoardArea; clear_board and every
+// position copy set it.
+extern constinit thread_local uint8_t BoardArea[256];
+extern constinit thread_local uint8_t* BoardSq;
 
 // Piece lists: elements 0..119 belong to squares, 128 + code is the head of a
 // code's list, LIST_END closes each colour's chain king, queen, rook, bishop, knight, pawn.
@@ -32,7 +39,7 @@ struct PieceLink {
 static_assert(sizeof(PieceLink) == 2);
 constexpr int LIST_HEAD = 128;
 constexpr int LIST_END = 143;
-extern PieceLink Pieces[256];
+extern constinit thread_local PieceLink Pieces[256];
 
 constexpr int list_head(int code) { return LIST_HEAD + code; }
 inline int king_square(int colour) { return Pieces[LIST_HEAD + colour * 8 + KING].next; }
@@ -50,7 +57,12 @@ constexpr Move MOVE_PIECE_MASK = 0xe0000;
 constexpr Move MOVE_CAPTURE_MASK = 0x700000;
 constexpr Move MOVE_EP = 0x800000;
 constexpr Move MOVE_CASTLE = 0x1000000;
-constexpr Move MOVE_IDENTITY_MASK = 0x1ffff;  // to, from and promotion: unique within a position
+// To, from and promotion: what the table and the book keep of a move. They name
+// one move of a position, except in Chess960, where a castling king may go to
+// the square of a plain king step; the castling flag tells those two apart.
+constexpr Move MOVE_IDENTITY_MASK = 0x1ffff;
+constexpr Move MOVE_EXACT_MASK = MOVE_IDENTITY_MASK | MOVE_CASTLE;
+constexpr bool same_move(Move a, Move b) { return ((a ^ b) & MOVE_EXACT_MASK) == 0; }
 
 constexpr int move_to(Move m) { return m & 0x7f; }
 constexpr int move_from(Move m) { return (m >> 7) & 0x7f; }
@@ -68,13 +80,15 @@ struct MoveEntry {
 static_assert(sizeof(MoveEntry) == 8);
 
 // Position state.
-extern int Side;
-extern int XSide;
-extern int EpSquare;
-extern int CastleLost;  // bits 1 white short, 2 white long, 4 black short, 8 black long: set = lost
-extern int Rule50;
-extern uint64_t HashKey;
-extern uint64_t PawnKey;
+extern constinit thread_local int Side;
+extern constinit thread_local int XSide;
+extern constinit thread_local int EpSquare;
+extern constinit thread_local int CastleLost;  // bits 1 white short, 2 white long, 4 black short, 8 black long: set = lost
+extern constinit thread_local int Rule50;
+extern constinit thread_local uint64_t HashKey;
+extern constinit thread_local uint64_t PawnKey;
+// The castling files are fixed when a position is set up, never by a move:
+// shared by all threads, written only between searches.
 extern int CastleKingFile;
 extern int KingRookFile;
 extern int QueenRookFile;
@@ -84,8 +98,8 @@ extern int QueenRookFile;
 // compacted to its recent end before it could overflow (see KEY_HISTORY_KEEP).
 constexpr int MAX_GAME_KEYS = 1024;
 constexpr int KEY_HISTORY_KEEP = 256;
-extern uint64_t KeyHistory[MAX_GAME_KEYS];
-extern int GamePly;
+extern constinit thread_local uint64_t KeyHistory[MAX_GAME_KEYS];
+extern constinit thread_local int GamePly;
 
 // Search stacks.
 constexpr int MAX_PLY = 64;
@@ -122,11 +136,14 @@ struct PlyRecord {
     int32_t pickIndex;
 };
 
-extern int Ply;
-extern PlyRecord PlyStack[MAX_PLY];
-extern MoveEntry MoveStack[MOVE_STACK_SIZE];
-extern uint64_t NodeCount;
-extern int32_t History[2][4096];
+extern constinit thread_local int Ply;
+extern constinit thread_local PlyRecord PlyStack[MAX_PLY];
+extern constinit thread_local MoveEntry MoveStack[MOVE_STACK_SIZE];
+// The thread's own nodes; the thread pool reads it from the main thread.
+extern constinit thread_local Relaxed<uint64_t> NodeCount;
+extern constinit thread_local int32_t History[2][4096];
+// The age of the transposition table's entries: shared, raised by the main
+// thread's root reset before any helper starts.
 extern uint8_t SearchGeneration;
 
 void clear_board();

@@ -720,12 +720,12 @@ void perft_table_resize(int megabytes) {
     if (PerftTable) PerftMask = entries - 1;
 }
 
-Move find_legal_move(Move identity) {
+Move find_legal_move(Move move, Move compared) {
     if (PlyStack[Ply].checkers) gen_evasions();
     else gen_moves();
-    const Move wanted = identity & MOVE_IDENTITY_MASK;
+    const Move wanted = move & compared;
     for (MoveEntry* e = PlyStack[Ply].moves; e < PlyStack[Ply + 1].moves; e++)
-        if ((e->move & MOVE_IDENTITY_MASK) == wanted && is_legal(e->move)) return e->move;
+        if ((e->move & compared) == wanted && is_legal(e->move)) return e->move;
     return 0;
 }
 

@@ -284,6 +284,11 @@ int pawn_count(int colour) {
 void clear_history() { std::memset(History, 0, sizeof History); }
 
 void reset_root_state() {
+    reset_root_position();
+    SearchGeneration++;
+}
+
+void reset_root_position() {
     PlyRecord& root = PlyStack[0];
     root.moves = MoveStack;
     Ply = 0;
@@ -295,8 +300,49 @@ void reset_root_state() {
     }
     root.balance = root.material[Side] + root.psq[Side] - root.material[XSide] - root.psq[XSide];
     clear_history();
-    SearchGeneration++;
     root.checkers = find_checkers(root.checkerSq);
+}
+
+void save_position(PositionRecord& r) {
+    std::memcpy(r.boardArea, BoardArea, sizeof r.boardArea);
+    std::memcpy(r.pieces, Pieces, sizeof r.pieces);
+    r.epSquare = EpSquare;
+    r.castleLost = CastleLost;
+    r.rule50 = Rule50;
+    r.side = Side;
+    r.xside = XSide;
+    r.hashKey = HashKey;
+    r.pawnKey = PawnKey;
+    std::memcpy(r.keyHistory, KeyHistory, sizeof r.keyHistory);
+    r.gamePly = GamePly;
+    r.castleKingFile = CastleKingFile;
+    r.kingRookFile = KingRookFile;
+    r.queenRookFile = QueenRookFile;
+    r.fullMoveNumber = FullMoveNumber;
+}
+
+void restore_thread_position(const PositionRecord& r) {
+    std::memcpy(BoardArea, r.boardArea, sizeof r.boardArea);
+    BoardSq = BoardArea + 64;
+    std::memcpy(Pieces, r.pieces, sizeof r.pieces);
+    EpSquare = r.epSquare;
+    CastleLost = r.castleLost;
+    Rule50 = r.rule50;
+    Side = r.side;
+    XSide = r.xside;
+    HashKey = r.hashKey;
+    PawnKey = r.pawnKey;
+    std::memcpy(KeyHistory, r.keyHistory, sizeof r.keyHistory);
+    GamePly = r.gamePly;
+    Ply = 0;
+}
+
+void restore_position(const PositionRecord& r) {
+    restore_thread_position(r);
+    CastleKingFile = r.castleKingFile;
+    KingRookFile = r.kingRookFile;
+    QueenRookFile = r.queenRookFile;
+    FullMoveNumber = r.fullMoveNumber;
 }
 
 void position_to_fen(char* out, int size, bool chess960) {

@@ -1,7 +1,9 @@
 #include "book/learn.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "board/attacks.h"
 #include "board/datafile.h"
@@ -14,7 +16,7 @@
 namespace vornaxel {
 
 LearnEntry LearnTable[LEARN_SLOTS];
-bool LearnChanged = false;
+bool LearnSlotChanged[LEARN_SLOTS];
 
 namespace {
 
@@ -55,24 +57,24 @@ void encode(const LearnEntry& e, uint8_t* p) {
 }
 
 // The stored pair as legal moves of the current position: no best move when it
-// is not legal here, no reply when the reply is not legal after it.
+// is not legal here, no reply when the reply is not legal after it. The castling
+// flag counts: in Chess960 a castling and a king step can share both squares.
 bool legal_pair(const LearnEntry& e, Move& best, Move& ponder) {
-    best = find_legal_move(e.bestMove);
+    best = find_legal_move(e.bestMove, MOVE_EXACT_MASK);
     if (!best) return false;
     ponder = 0;
     if (e.ponderMove) {
         make_move(best);
         PlyStack[Ply].checkers = find_checkers(PlyStack[Ply].checkerSq);
-        ponder = find_legal_move(e.ponderMove);
+        ponder = find_legal_move(e.ponderMove, MOVE_EXACT_MASK);
         unmake_move(best);
     }
     return true;
 }
 
-}  // namespace
-
-bool learn_load_file(const char* path) {
-    std::memset(LearnTable, 0, sizeof LearnTable);
+// The records of a file of exactly LEARN_FILE_SIZE bytes; false, with `table`
+// untouched, for any other file or none.
+bool read_table(const char* path, LearnEntry* table) {
     FILE* f = std::fopen(path, "rb");
     if (!f) return false;
     static uint8_t bytes[LEARN_FILE_SIZE];
@@ -82,28 +84,54 @@ bool learn_load_file(const char* path) {
     const bool exact = got == sizeof bytes && std::fgetc(f) == EOF;
     std::fclose(f);
     if (!exact) return false;
-    for (int i = 0; i < LEARN_SLOTS; i++) decode(bytes + 32 * i, LearnTable[i]);
+    for (int i = 0; i < LEARN_SLOTS; i++) decode(bytes + 32 * i, table[i]);
     return true;
 }
 
-void learn_load() {
-    learn_load_file(LEARN_FILE);
-    LearnChanged = false;
+}  // namespace
+
+bool learn_changed() {
+    for (const bool changed : LearnSlotChanged)
+        if (changed) return true;
+    return false;
 }
 
+void learn_reset() {
+    std::memset(LearnTable, 0, sizeof LearnTable);
+    std::memset(LearnSlotChanged, 0, sizeof LearnSlotChanged);
+}
+
+bool learn_load_file(const char* path) {
+    learn_reset();
+    return read_table(path, LearnTable);
+}
+
+void learn_load() { learn_load_file(LEARN_FILE); }
+
 bool learn_save_file(const char* path) {
+    FileLock lock;
+    if (!lock_file(path, lock)) return false;
+    // What other engines saved since this one started is kept; a file that is
+    // not a table (or none) leaves this run's own table as the base.
+    static LearnEntry merged[LEARN_SLOTS];
+    if (!read_table(path, merged)) std::memcpy(merged, LearnTable, sizeof merged);
+    for (int i = 0; i < LEARN_SLOTS; i++)
+        if (LearnSlotChanged[i]) merged[i] = LearnTable[i];
     static uint8_t bytes[LEARN_FILE_SIZE];
-    for (int i = 0; i < LEARN_SLOTS; i++) encode(LearnTable[i], bytes + 32 * i);
-    return write_file_atomically(path, bytes, sizeof bytes);
+    for (int i = 0; i < LEARN_SLOTS; i++) encode(merged[i], bytes + 32 * i);
+    const bool saved = write_file_atomically(path, bytes, sizeof bytes);
+    unlock_file(lock);
+    return saved;
 }
 
 void learn_save() {
-    if (LearnChanged && learn_save_file(LEARN_FILE)) LearnChanged = false;
+    if (learn_changed() && learn_save_file(LEARN_FILE))
+        std::memset(LearnSlotChanged, 0, sizeof LearnSlotChanged);
 }
 
 void learn_clear() {
     std::memset(LearnTable, 0, sizeof LearnTable);
-    LearnChanged = true;
+    std::fill(std::begin(LearnSlotChanged), std::end(LearnSlotChanged), true);
 }
 
 bool learn_probe_root(uint64_t key, int32_t budget, Move& best, Move& ponder) {
@@ -119,8 +147,12 @@ bool learn_probe_tree(uint64_t key, int depth, Move& best, Move& ponder, int& sc
     // other way round unless both weights are equal.
     if ((Ply & 1) && !eval_is_symmetric()) return false;
     if ((int(e.iteration) - 1) * ONE_PLY < depth) return false;
+    // A search scores at most a mate in one: a record beyond that is damage.
+    if (e.score >= SCORE_MATE || e.score <= -SCORE_MATE) return false;
     if (!legal_pair(e, best, ponder)) return false;
-    score = e.score;
+    // A root score of its search: a mate counts plies from this position, and
+    // the running search counts them from its own root.
+    score = score_from_node(e.score, Ply);
     return true;
 }
 
@@ -133,7 +165,7 @@ void learn_store(uint64_t key, Move best, Move ponder, int32_t searchTime, int i
     e.searchTime = searchTime;
     e.iteration = uint16_t(iteration);
     e.score = int16_t(uint16_t(score));
-    LearnChanged = true;
+    LearnSlotChanged[key & (LEARN_SLOTS - 1)] = true;
 }
 
 bool eval_is_symmetric() { return KingSafetyWeight[WHITE] == KingSafetyWeight[BLACK]; }

@@ -24,24 +24,32 @@ constexpr int LEARN_FILE_SIZE = LEARN_SLOTS * 32;
 static_assert(LEARN_FILE_SIZE == 524288);
 extern LearnEntry LearnTable[LEARN_SLOTS];
 
-// Set by a store or a clear: only a run that changed the table writes it back,
-// so two engines sharing a folder do not overwrite each other with stale copies.
-extern bool LearnChanged;
+// The slots this run stored or cleared. A save writes only these over the file
+// as it is then, so that engines sharing a folder (as match tools start them)
+// keep each other's learning; a run that changed nothing writes nothing.
+extern bool LearnSlotChanged[LEARN_SLOTS];
+bool learn_changed();
+void learn_reset();  // an empty table, nothing changed: a start without learn.bin
 
-// Zeroes the table and reads "learn.bin" (little-endian records) from the
-// working directory; a file that is not exactly LEARN_FILE_SIZE bytes is ignored.
+// Reads "learn.bin" (little-endian records) from the working directory into the
+// table, nothing changed; a file that is not exactly LEARN_FILE_SIZE bytes is
+// ignored and leaves the table empty.
 void learn_load();
 bool learn_load_file(const char* path);
-// Writes the table to "learn.bin" when this run changed it: to a temporary file
-// beside it first, then renamed over it, so that no reader ever sees a torn file.
+// Writes this run's changed slots into "learn.bin", under a lock that keeps two
+// engines from merging at once: the file is read again, the changed slots
+// replace its records, and the result goes to a temporary file that is renamed
+// over the old one, so that no reader ever sees a torn file.
 void learn_save();
 bool learn_save_file(const char* path);
-void learn_clear();  // "Clear position learning"
+void learn_clear();  // "Clear position learning": every slot emptied, so every slot changed
 
 // The key must be the current position's: the stored moves are played only as
 // the legal moves of this position they name (the move list of PlyStack[Ply]
 // must start at free space and its checkers be current).
 bool learn_probe_root(uint64_t key, int32_t budget, Move& best, Move& ponder);
+// The score is counted from the root of the running search (a stored mate is
+// shifted by Ply); a record whose score no search gives is a miss.
 bool learn_probe_tree(uint64_t key, int depth, Move& best, Move& ponder, int& score);
 void learn_store(uint64_t key, Move best, Move ponder, int32_t searchTime, int iteration, int score);
 

@@ -3,9 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <sys/mman.h>
-
 #include "board/board.h"
+#include "board/memory.h"
 #include "eval/endgame.h"
 #include "eval/evaltables.h"
 #include "eval/pawns.h"
@@ -23,10 +22,10 @@ int DevelopmentWeight = 166;
 bool UseEvalCache = true;
 int EvalCacheMB = 4;
 
-int ScaleFactor[2] = {128, 128};
+constinit thread_local int ScaleFactor[2] = {128, 128};
 
-EvalCacheEntry* EvalCacheEntries = nullptr;
-uint32_t EvalCacheSize = 0;
+constinit thread_local EvalCacheEntry* EvalCacheEntries = nullptr;
+constinit thread_local uint32_t EvalCacheSize = 0;
 
 namespace {
 
@@ -36,20 +35,8 @@ constexpr uint64_t KEY_BITS = (uint64_t(1) << 48) - 1;
 // more material than a game can have) is kept at the nearest end.
 inline int16_t clamp16(int v) { return int16_t(v < -32768 ? -32768 : v > 32767 ? 32767 : v); }
 
-// Probes land on random entries; on 4 KiB pages nearly each one would also
-// miss the address-translation cache, so the table asks for 2 MiB pages.
-constexpr size_t HUGE_PAGE_BYTES = size_t(1) << 21;
-
 EvalCacheEntry* allocate_entries(size_t n) {
-    const size_t bytes = n * sizeof(EvalCacheEntry);  // a power of two of at least 1 MiB
-    if (bytes < HUGE_PAGE_BYTES) return static_cast<EvalCacheEntry*>(std::calloc(n, sizeof(EvalCacheEntry)));
-    void* block = std::aligned_alloc(HUGE_PAGE_BYTES, bytes);
-    if (block == nullptr) return nullptr;
-#ifdef MADV_HUGEPAGE
-    madvise(block, bytes, MADV_HUGEPAGE);
-#endif
-    std::memset(block, 0, bytes);
-    return static_cast<EvalCacheEntry*>(block);
+    return static_cast<EvalCacheEntry*>(table_alloc(n * sizeof(EvalCacheEntry)));
 }
 
 inline void store(EvalCacheEntry* entry, int score) {
@@ -166,7 +153,7 @@ int blend_score(int mg, int eg, int phase) {
 }
 
 void eval_cache_free() {
-    std::free(EvalCacheEntries);
+    table_free(EvalCacheEntries);
     EvalCacheEntries = nullptr;
     EvalCacheSize = 0;
 }

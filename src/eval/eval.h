@@ -19,8 +19,9 @@ extern bool UseEvalCache;
 extern int EvalCacheMB;
 
 // Per-colour scale of the endgame score out of 128, valid for one evaluation;
-// a colour's factor applies when that colour is ahead.
-extern int ScaleFactor[2];
+// a colour's factor applies when that colour is ahead. Each search thread
+// evaluates on its own.
+extern constinit thread_local int ScaleFactor[2];
 
 // One cached evaluation. packed: bits 48-63 the score as a signed 16-bit
 // value, bits 0-47 the low 48 bits of HashKey. A zeroed entry is an empty one.
@@ -31,8 +32,9 @@ struct EvalCacheEntry {
 };
 static_assert(sizeof(EvalCacheEntry) == 16);
 
-extern EvalCacheEntry* EvalCacheEntries;  // null while the cache is off
-extern uint32_t EvalCacheSize;            // a power of two, 0 when off
+// Each search thread has a cache of its own, sized by the shared settings.
+extern constinit thread_local EvalCacheEntry* EvalCacheEntries;  // null while the cache is off
+extern constinit thread_local uint32_t EvalCacheSize;            // a power of two, 0 when off
 
 // Score of the current position for the side to move; also writes the
 // kingSafety and passedPawns fields of PlyStack[Ply] (except when an endgame

@@ -24,10 +24,13 @@ bool kpk_load_file(const char* path) {
     return true;
 }
 
-bool kpk_load() {
-    if (kpk_load_file("kpk.bin")) return true;
+KpkSource kpk_load() {
+    if (kpk_load_file("kpk.bin")) return KpkSource::WorkingDirectory;
     char path[4096 + 8];
-    return path_beside_executable("kpk.bin", path, sizeof path) && kpk_load_file(path);
+    if (path_beside_executable("kpk.bin", path, sizeof path) && kpk_load_file(path))
+        return KpkSource::BesideExecutable;
+    std::memcpy(KpkBitbase, KpkBuiltin, sizeof KpkBitbase);
+    return KpkSource::BuiltIn;
 }
 
 int kpk_probe(int K, int P, int k, int t) {

@@ -1,4 +1,4 @@
-// King and pawn against king, scored exactly from a bitbase loaded at start-up.
+// King and pawn against king, scored exactly from a bitbase set up at start-up.
 #pragma once
 #include <cstdint>
 
@@ -8,12 +8,20 @@ namespace vornaxel {
 constexpr int KPK_BITBASE_SIZE = 24576;
 extern uint8_t KpkBitbase[KPK_BITBASE_SIZE];
 
+// The bitbase as the build computed it, compiled into the program (the bytes
+// of a kpk.bin file).
+extern const uint8_t KpkBuiltin[KPK_BITBASE_SIZE];
+
 // Reads the bitbase from one file; false when it cannot be opened or does not
 // hold exactly KPK_BITBASE_SIZE bytes, and KpkBitbase is then left as it was.
 bool kpk_load_file(const char* path);
 
-// Looks for "kpk.bin" in the working directory, then beside the executable.
-bool kpk_load();
+enum class KpkSource { WorkingDirectory, BesideExecutable, BuiltIn };
+
+// Takes "kpk.bin" from the working directory, else from beside the executable,
+// else the built-in table: a file that is missing or of the wrong size counts
+// as none, so the engine always has its bitbase.
+KpkSource kpk_load();
 
 // 0x88 squares of the normalised position: K the pawn side's king, P its pawn
 // (ranks 2..7, files a..d), k the other king; t 0 when the pawn side is to move.

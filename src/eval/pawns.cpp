@@ -4,30 +4,25 @@
 #include <cstring>
 #include <iterator>
 
-#include <sys/mman.h>
-
 #include "board/bitboard.h"
 #include "board/board.h"
+#include "board/memory.h"
 #include "board/tables.h"
 #include "eval/evaltables.h"
 
 namespace vornaxel {
 
-PawnEntry* PawnTable = nullptr;
-uint32_t PawnTableSize = 0;
+constinit thread_local PawnEntry* PawnTable = nullptr;
+constinit thread_local uint32_t PawnTableSize = 0;
 
 namespace {
 
 // Holds the entry when there is no table, and always for a structure without
 // pawns: its key is 0, which would otherwise hit any slot that was never written.
-PawnEntry PawnScratch;
+constinit thread_local PawnEntry PawnScratch = {};
 
 // The smallest table worth having when memory is short.
 constexpr uint32_t PAWN_TABLE_MIN_SLOTS = 1024;
-
-// Lookups jump across the whole table; on 4 KiB pages each would also miss the
-// address-translation cache, so a table of 2 MiB or more asks for huge pages.
-constexpr size_t HUGE_PAGE_BYTES = size_t(1) << 21;
 
 inline bool holds(int s, int code) { return BoardSq[s] == code; }
 
@@ -253,7 +248,7 @@ PawnEntry* evaluate_pawns() {
 }
 
 void pawn_table_free() {
-    std::free(PawnTable);
+    table_free(PawnTable);
     PawnTable = nullptr;
     PawnTableSize = 0;
 }
@@ -261,14 +256,7 @@ void pawn_table_free() {
 void pawn_table_alloc() {
     pawn_table_free();
     for (uint32_t n = PAWN_TABLE_SLOTS; n >= PAWN_TABLE_MIN_SLOTS; n /= 2) {
-        const size_t bytes = size_t(n) * sizeof(PawnEntry);
-        const bool huge = bytes >= HUGE_PAGE_BYTES;
-        void* block = std::aligned_alloc(huge ? HUGE_PAGE_BYTES : 64, bytes);
-        if (block != nullptr) {
-#ifdef MADV_HUGEPAGE
-            if (huge) madvise(block, bytes, MADV_HUGEPAGE);
-#endif
-            std::memset(block, 0, bytes);
+        if (void* block = table_alloc(size_t(n) * sizeof(PawnEntry))) {
             PawnTable = static_cast<PawnEntry*>(block);
             PawnTableSize = n;
             return;

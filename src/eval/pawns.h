@@ -23,8 +23,9 @@ static_assert(sizeof(PawnEntry) == 64);
 // low bits of PawnKey. Normally 65536 slots (4 MB); when memory is short it is
 // smaller, and with PawnTable null every lookup is computed into a scratch entry.
 constexpr uint32_t PAWN_TABLE_SLOTS = 65536;
-extern PawnEntry* PawnTable;
-extern uint32_t PawnTableSize;
+// Each search thread has a table of its own, allocated by the thread itself.
+extern constinit thread_local PawnEntry* PawnTable;
+extern constinit thread_local uint32_t PawnTableSize;
 
 // The entry of the current pawn structure, filled. Points into PawnTable, or to
 // a scratch entry that stays valid until the next call.

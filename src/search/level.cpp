@@ -104,11 +104,12 @@ bool level_active() { return Active; }
 
 int level_root_lines() { return Active ? Current.lines : 1; }
 
-void level_begin_search() {
-    CandidateCount = 0;
-    if (!Active) return;
-    const int64_t fine = int64_t(Current.nodes / 8);
-    if (fine < PollInterval) PollInterval = int32_t(fine < MIN_LEVEL_POLL ? MIN_LEVEL_POLL : fine);
+void level_begin_search() { CandidateCount = 0; }
+
+int32_t level_poll_interval(int32_t interval) {
+    if (!Active) return interval;
+    const uint64_t fine = Current.nodes / 8 < MIN_LEVEL_POLL ? MIN_LEVEL_POLL : Current.nodes / 8;
+    return fine < uint64_t(interval) ? int32_t(fine) : interval;
 }
 
 bool level_budget_spent() { return Active && IterationDepth > 2 && NodeCount >= Current.nodes; }

@@ -37,9 +37,11 @@ bool level_active();
 // Root moves the root search scores exactly: the level's lines (1 without a level).
 int level_root_lines();
 
-// At a go, once the limits are set: the level's budget and a poll interval fine
-// enough to keep it.
+// At a go, before the search: no choice made yet.
 void level_begin_search();
+// The nodes between two polls, out of `interval`: fine enough to keep the
+// level's budget within an eighth.
+int32_t level_poll_interval(int32_t interval);
 // At a poll: true once the level has thought enough. Its first iteration is always
 // completed, so that a mate in one or a piece left hanging is never overlooked.
 bool level_budget_spent();

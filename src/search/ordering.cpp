@@ -17,7 +17,7 @@
 
 namespace vornaxel {
 
-uint64_t PrefetchedKey = 0;
+constinit thread_local uint64_t PrefetchedKey = 0;
 
 namespace {
 
@@ -65,6 +65,9 @@ namespace {
 // The hash move outscores every other, so the first pick would take it
 // anyway; swapping it to the front now, as that pick would, spares the pick
 // its scan of the whole list at the many nodes that need no second move.
+// `hashEntry` is the first entry that matched: in Chess960 a castling and a
+// king step can both carry the table move's squares, and the pick would take
+// the earlier of the two.
 void put_hash_move_first(MoveEntry* first, MoveEntry* hashEntry) {
     if (hashEntry != nullptr) std::swap(*first, *hashEntry);
 }
@@ -92,7 +95,7 @@ void score_moves(Move hashMove) {
         const int from = move_from(m), to = move_to(m);
         if (hashMove != 0 && same_identity(m, hashMove)) {
             e->score = SCORE_HASH_MOVE;
-            hashEntry = e;
+            if (hashEntry == nullptr) hashEntry = e;
             if (to == lastTo && see(from, to) > 0) r.goodRecapture = 1;
             continue;
         }
@@ -147,7 +150,7 @@ void score_captures(Move hashMove) {
         const Move m = e->move;
         if (hashMove != 0 && same_identity(m, hashMove)) {
             e->score = SCORE_HASH_MOVE;
-            hashEntry = e;
+            if (hashEntry == nullptr) hashEntry = e;
         } else if (move_promo(m) == QUEEN && see(move_from(m), move_to(m)) >= 0) {
             e->score = SCORE_WINNING_TACTIC + move_captured(m);
         } else if (move_captured(m) == 0) {

@@ -46,7 +46,7 @@ inline void prefetch_key(uint64_t key) {
 // castling rights or set an en-passant square: the entries of the child as
 // made are fetched then, after make_move. Fetching them again when the guess
 // was right only holds up the load queue.
-extern uint64_t PrefetchedKey;
+extern constinit thread_local uint64_t PrefetchedKey;
 inline void child_prefetch_if_missed() {
     if (HashKey != PrefetchedKey) prefetch_key(HashKey);
 }

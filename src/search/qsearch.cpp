@@ -7,20 +7,26 @@
 #include "eval/eval.h"
 #include "eval/evaltables.h"
 #include "search/ordering.h"
+#include "search/threads.h"
 #include "search/timecontrol.h"
 #include "search/tt.h"
 #include "uci/output.h"
 
 namespace vornaxel {
 
-int QNodeCount;
+constinit thread_local int QNodeCount;
 int QSearchCheckPlies = 3;
 
 void node_setup() {
     NodeCount++;
     if (++PollCounter >= PollInterval) {
-        poll_input();
-        periodic_check();
+        // Only the main thread reads the input and the clock.
+        if (is_main_thread()) {
+            poll_input();
+            periodic_check();
+        } else {
+            helper_poll();
+        }
         PollCounter = 0;
     }
     PlyRecord& r = PlyStack[Ply];

@@ -12,7 +12,19 @@ constexpr int SCORE_MATE = 30000;
 constexpr int ONE_PLY = 60;
 constexpr int MAX_SEARCH_PLY = 60;
 
-extern int QNodeCount;
+// Mate scores count plies from the root, but a stored result (table slot,
+// learned score) serves every root distance of its position: it keeps the
+// distance from its node, and a probe at another ply counts it from the root
+// again.
+constexpr int MATE_SCORE_BOUND = 29800;
+constexpr int score_to_node(int score, int ply) {
+    return score >= MATE_SCORE_BOUND ? score + ply : score <= -MATE_SCORE_BOUND ? score - ply : score;
+}
+constexpr int score_from_node(int score, int ply) {
+    return score >= MATE_SCORE_BOUND ? score - ply : score <= -MATE_SCORE_BOUND ? score + ply : score;
+}
+
+extern constinit thread_local int QNodeCount;
 extern int QSearchCheckPlies;  // option "Checks in quiescence search"
 
 // Counts the node, polls input every PollInterval nodes, clears the per-node

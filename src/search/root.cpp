@@ -7,27 +7,29 @@
 #include "board/movegen.h"
 #include "board/position.h"
 #include "book/learn.h"
+#include "eval/evaltables.h"
 #include "search/ordering.h"
 #include "search/level.h"
 #include "search/qsearch.h"
 #include "search/search.h"
+#include "search/threads.h"
 #include "search/timecontrol.h"
 #include "search/tt.h"
 #include "uci/output.h"
 
 namespace vornaxel {
 
-RootMove RootMoves[MAX_ROOT_MOVES];
-int RootMoveCount;
-int IterationDepth;
-int CurrMoveNumber;
-Move EasyMove;
-int ScoreDropped;
-int ResearchingRoot;
-int MateIterations;
-Move BestLine[64];
-Move BestMove;
-Move PonderMove;
+constinit thread_local RootMove RootMoves[MAX_ROOT_MOVES] = {};
+constinit thread_local int RootMoveCount;
+constinit thread_local int IterationDepth;
+constinit thread_local int CurrMoveNumber;
+constinit thread_local Move EasyMove;
+constinit thread_local int ScoreDropped;
+constinit thread_local int ResearchingRoot;
+constinit thread_local int MateIterations;
+constinit thread_local Move BestLine[64];
+constinit thread_local Move BestMove;
+constinit thread_local Move PonderMove;
 int MultiPVLines = 1;
 
 namespace {
@@ -67,6 +69,25 @@ void sort_entries(RootMove* list, int count, bool (*goes_first)(const RootMove&,
     }
 }
 
+// What a move wins by exchange and by its square, without a search: the order
+// of the moves a stop left unscored (a king walk is rarely the move).
+int static_guess(Move move) {
+    const int from = move_from(move), to = move_to(move), piece = BoardSq[from];
+    return see(from, to) + Psq[piece][to] - Psq[piece][from];
+}
+
+// -qsearch after the move, or UNSCORED plus the static guess when a stop comes
+// before that search ends: what a cut search returns is no score of the move.
+int32_t quiet_score(Move move) {
+    if (SearchStatus != Stop) {
+        make_move(move);
+        const int score = -qsearch(-SCORE_INFINITE, SCORE_INFINITE, 0, 0, 0);
+        unmake_move(move);
+        if (SearchStatus != Stop) return score;
+    }
+    return UNSCORED + static_guess(move);
+}
+
 void build_root_move(Move move) {
     if (RootMoveCount >= MAX_ROOT_MOVES) return;
     // In check the list to choose from may hold moves that do not answer the check
@@ -76,12 +97,10 @@ void build_root_move(Move move) {
     RootMove& e = RootMoves[RootMoveCount];
     std::memset(&e, 0, sizeof e);
     e.move = move;
-    make_move(move);
-    e.quietScore = -qsearch(-SCORE_INFINITE, SCORE_INFINITE, 0, 0, 0);
+    e.quietScore = quiet_score(move);
     e.score = -SCORE_INFINITE;
     e.rootBound = BOUND_UPPER;
     e.rootPv[0] = move;
-    unmake_move(move);
     RootMoveCount++;
 }
 
@@ -131,32 +150,49 @@ void copy_root_pv(RootMove& e, Move m) {
     e.rootPv[i] = 0;
 }
 
-}  // namespace
-
-void root_search(const Move* searchMoves) {
+// Iterative deepening on the thread's own list of the root moves, from the
+// root reset on. A helper thread prints nothing, ends on no limit but the
+// deepest ply and stores nothing to learn.
+void deepen(const Move* searchMoves) {
+    const bool main = is_main_thread();
     int prev_best = -SCORE_INFINITE;
-    SearchedLines = MultiPVLines > level_root_lines() ? MultiPVLines : level_root_lines();
-    reset_root_state();
     node_setup();
     if (PlyStack[0].checkers) gen_evasions();
     else gen_moves();
     score_moves(0);
 
     RootMoveCount = 0;
-    if (searchMoves && searchMoves[0]) {
+    const bool restricted = searchMoves && searchMoves[0];
+    if (restricted) {
         for (const Move* m = searchMoves; *m; m++) build_root_move(*m);
-    } else {
+    }
+    // A list without a legal move restricts nothing.
+    if (RootMoveCount == 0) {
         // build_root_move makes moves, so the list it picks from is walked first.
-        static Move candidates[MAX_ROOT_MOVES];
+        Move candidates[MAX_ROOT_MOVES];
         int n = 0;
         for (Move m; (m = pick_next_move()) != 0 && n < MAX_ROOT_MOVES;) candidates[n++] = m;
         for (int i = 0; i < n; i++) build_root_move(candidates[i]);
     }
+    if (RootMoveCount == 0) {
+        // Mated or stalemated: the result is known and no iteration can add to it.
+        print_finished_position(PlyStack[0].checkers != 0);
+        wait_for_search_end();
+        return;
+    }
+    // Stopped while the list was scored: the move with the best quiet score
+    // answers, or, with none scored, the best static guess.
+    if (SearchStatus == Stop) {
+        sort_entries(RootMoves, RootMoveCount, cmp_root_first);
+        BestMove = RootMoves[0].move;
+        PonderMove = 0;
+        return;
+    }
 
     for (;;) {
-        IterationDepth++;
+        IterationDepth = next_iteration(IterationDepth);
         ScoreDropped = 0;
-        print_iteration_line(IterationDepth);
+        if (main) print_iteration_line(IterationDepth);
         int alpha = -SCORE_INFINITE;
         int iter_best = -SCORE_INFINITE;
         node_setup();
@@ -169,7 +205,7 @@ void root_search(const Move* searchMoves) {
             CurrMoveNumber++;
             if (m == 0) break;
             if (!is_legal(m)) continue;
-            if (now_ms() - SearchStartTime > 1000) print_current_move(m, CurrMoveNumber);
+            if (main && now_ms() - SearchStartTime > 1000) print_current_move(m, CurrMoveNumber);
 
             const uint64_t nodes_before = NodeCount;
             make_move(m);
@@ -208,6 +244,7 @@ void root_search(const Move* searchMoves) {
                     save_best_line();
                     if (score > prev_best - 20) ScoreDropped = 0;
                 }
+                if (!main) continue;
                 if (MultiPVLines > 1) print_multipv();
                 else if (new_best) print_pv_line(BestLine, IterationDepth, score, 1);
             } else {
@@ -217,12 +254,20 @@ void root_search(const Move* searchMoves) {
             }
         }
         if (SearchStatus == Stop) return;
+        if (!main) {
+            // A helper knows no limits but the deepest ply: it searches on
+            // until the main thread's search ends.
+            if (IterationDepth >= MAX_SEARCH_PLY) return;
+            prev_best = iter_best;
+            continue;
+        }
         level_iteration_done();
         if (iteration_end_check(iter_best)) return;
         prev_best = iter_best;
         // While pondering no limit ends the search; ponderhit applies them.
         if (DepthLimit != 0 && IterationDepth >= DepthLimit && SearchStatus != Pondering) return;
-        if (UseLearning)
+        // A root restricted by searchmoves may lack the position's best move.
+        if (UseLearning && !restricted)
             learn_store(HashKey, BestMove, PonderMove, elapsed_ms(), IterationDepth, iter_best);
         if (SearchStatus == Stop) return;
         // No node lies beyond the deepest ply, so a deeper iteration would only
@@ -232,6 +277,26 @@ void root_search(const Move* searchMoves) {
             return;
         }
     }
+}
+
+}  // namespace
+
+void root_search(const Move* searchMoves) {
+    if (!is_main_thread()) {
+        reset_root_position();
+        deepen(searchMoves);
+        return;
+    }
+    reset_root_state();
+    SearchedLines = MultiPVLines > level_root_lines() ? MultiPVLines : level_root_lines();
+    // A playing level thinks alone: its budget and its strength are one thread's.
+    if (level_active()) {
+        deepen(searchMoves);
+        return;
+    }
+    // The helpers search the same root from here and stop when this search returns.
+    const HelperSearch helpers(searchMoves);
+    deepen(searchMoves);
 }
 
 }  // namespace vornaxel

@@ -17,19 +17,27 @@ struct RootMove {
     uint64_t totalNodes;
 };
 
-constexpr int MAX_ROOT_MOVES = 512;
-extern RootMove RootMoves[MAX_ROOT_MOVES];
-extern int RootMoveCount;
+// The quiet score of a root move whose quiescence search a stop cut short or
+// never let begin is UNSCORED plus a static guess of a few thousand at most:
+// below every real score (-SCORE_INFINITE and above), so the scored sort first.
+constexpr int32_t UNSCORED = -2 * 30001;
+inline bool quiet_score_known(const RootMove& e) { return e.quietScore >= -30001; }
 
-extern int IterationDepth;
-extern int CurrMoveNumber;
-extern Move EasyMove;
-extern int ScoreDropped;
-extern int ResearchingRoot;
-extern int MateIterations;
-extern Move BestLine[64];
-extern Move BestMove;
-extern Move PonderMove;
+// Every search thread deepens on its own list; the main thread's is the one
+// the time rules read and the one whose best move is played.
+constexpr int MAX_ROOT_MOVES = 512;
+extern constinit thread_local RootMove RootMoves[MAX_ROOT_MOVES];
+extern constinit thread_local int RootMoveCount;
+
+extern constinit thread_local int IterationDepth;
+extern constinit thread_local int CurrMoveNumber;
+extern constinit thread_local Move EasyMove;
+extern constinit thread_local int ScoreDropped;
+extern constinit thread_local int ResearchingRoot;
+extern constinit thread_local int MateIterations;
+extern constinit thread_local Move BestLine[64];
+extern constinit thread_local Move BestMove;
+extern constinit thread_local Move PonderMove;
 extern int MultiPVLines;  // option "MultiPV"
 
 // searchMoves: root moves to consider, ended by 0; empty means all legal moves.

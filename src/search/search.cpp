@@ -10,6 +10,7 @@
 #include "eval/eval.h"
 #include "search/ordering.h"
 #include "search/qsearch.h"
+#include "search/threads.h"
 #include "search/timecontrol.h"
 #include "search/tt.h"
 #include "uci/output.h"
@@ -225,7 +226,8 @@ int search(int alpha, int beta, int depth, int followPV, int nullAllowed) {
     const int ks_delta = king_safety_delta();
     if (reached_by_reduced_move() && reduced_move_woke_up(ks_delta)) return alpha - 1;
 
-    if (UseLearning) {
+    // The learning table is the main thread's: it stores there while it searches.
+    if (UseLearning && is_main_thread()) {
         Move learned, reply;
         int learned_score;
         if (learn_probe_tree(HashKey, depth, learned, reply, learned_score)) {

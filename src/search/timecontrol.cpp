@@ -1,7 +1,6 @@
 #include "search/timecontrol.h"
 
-#include <time.h>
-
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -9,13 +8,14 @@
 #include "board/board.h"
 #include "search/level.h"
 #include "search/root.h"
+#include "search/threads.h"
 #include "uci/console.h"
 #include "uci/main.h"
 #include "uci/output.h"
 
 namespace vornaxel {
 
-int32_t SearchStatus = Thinking;
+Relaxed<int32_t> SearchStatus = Thinking;
 
 int32_t SearchStartTime = 0;
 int32_t TargetTime = 0;
@@ -26,7 +26,7 @@ int32_t NodeLimit = 0;
 int32_t MoveTimeLimit = 0;
 int32_t MoveTimeStart = 0;
 int32_t PollInterval = POLL_INTERVAL;
-int32_t PollCounter = 0;
+constinit thread_local int32_t PollCounter = 0;
 
 bool InputPollOff = false;
 
@@ -35,9 +35,8 @@ namespace {
 // Milliseconds since the first reading; counting from the process start keeps the
 // 32-bit wrap-around weeks away, so differences never overflow in practice.
 int64_t monotonic_ms() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 // The best root move's share of all nodes: totalNodes > NodeCount * percent / 100.
@@ -84,11 +83,25 @@ void poll_input() {
 
 namespace {
 
+// Counts the nodes of every search thread.
+bool node_limit_reached() { return NodeLimit != 0 && total_nodes() >= uint64_t(int64_t(NodeLimit)); }
+
+// A search without clock, node or move-time limit that its depth limit would
+// end: nothing else bounds the scoring of its root list.
+bool only_depth_bounds_the_search() {
+    return InfiniteSearch && DepthLimit != 0 && NodeLimit == 0 && MoveTimeLimit == 0;
+}
+
+bool root_scoring_overrun() {
+    return IterationDepth < 2 && only_depth_bounds_the_search() && NodeCount >= ROOT_SCORING_NODES;
+}
+
 // The limits no search may pass, checked also before its first iteration: the
-// maximum of a timed search, the node limit and the move time.
+// maximum of a timed search, the node limit, the move time and, for a search
+// bounded by its depth alone, the nodes of the root list's scoring.
 bool hard_limit_reached(int32_t elapsed) {
     if (!InfiniteSearch && elapsed > MaxTime) return true;
-    if (NodeLimit != 0 && NodeCount >= uint64_t(int64_t(NodeLimit))) return true;
+    if (node_limit_reached() || root_scoring_overrun()) return true;
     return MoveTimeLimit != 0 && int32_t(uint32_t(now_ms()) - uint32_t(MoveTimeStart)) >= MoveTimeLimit;
 }
 
@@ -99,25 +112,27 @@ bool has_search_limit() { return DepthLimit != 0 || NodeLimit != 0 || MoveTimeLi
 
 }  // namespace
 
-namespace {
-
-// A playing level that has thought enough searches no further, also while it
-// ponders: a search the GUI must end waits for its word, then ends.
-void end_level_search() {
-    while (SearchStatus != Stop && search_waits_for_gui()) {
-        console_wait_input(10);
-        poll_input();
-    }
-    SearchStatus = Stop;
+int32_t next_poll_interval() {
+    // A limit already reached (while pondering it does not apply) needs no closer look.
+    if (NodeLimit <= 0) return POLL_INTERVAL;
+    // One reading: the helpers go on counting meanwhile.
+    const uint64_t limit = uint64_t(int64_t(NodeLimit)), nodes = total_nodes();
+    if (nodes >= limit) return POLL_INTERVAL;
+    const uint64_t left = limit - nodes;
+    return left < uint64_t(POLL_INTERVAL) ? int32_t(left) : POLL_INTERVAL;
 }
 
-}  // namespace
+namespace {
 
-void periodic_check() {
+void apply_stop_rules() {
     const int32_t elapsed = elapsed_ms();
     print_node_info(elapsed);
+    // What the search printed since the last poll (its iteration lines) goes out now.
+    console_flush();
+    // A playing level that has thought enough searches no further, also while
+    // it ponders: a search the GUI must end waits for its word, then ends.
     if (level_budget_spent()) {
-        end_level_search();
+        wait_for_search_end();
         return;
     }
     if (SearchStatus == Pondering) return;
@@ -130,6 +145,13 @@ void periodic_check() {
     if ((CurrMoveNumber == 1 && elapsed > TargetTime) ||
         (!ResearchingRoot && int64_t(elapsed) > 6 * int64_t(TargetTime)))
         SearchStatus = Stop;
+}
+
+}  // namespace
+
+void periodic_check() {
+    apply_stop_rules();
+    PollInterval = level_poll_interval(next_poll_interval());
 }
 
 void on_ponderhit() {
@@ -159,9 +181,9 @@ void wait_for_search_end() {
             SearchStatus = Stop;
             return;
         }
-        console_wait_input(10);
+        // Nothing changes while waiting, so no node line is printed.
+        console_wait_input(1000);
         poll_input();
-        periodic_check();
     }
 }
 

@@ -2,10 +2,14 @@
 #pragma once
 #include <cstdint>
 
+#include "board/relaxed.h"
+
 namespace vornaxel {
 
+// Shared by all search threads: every node of every thread reads it; the main
+// thread sets it, and a helper only to Stop (at the node limit).
 enum : int32_t { Thinking = 1, Pondering = 2, PonderHit = 3, Stop = 4 };
-extern int32_t SearchStatus;
+extern Relaxed<int32_t> SearchStatus;
 
 extern int32_t SearchStartTime;
 extern int32_t TargetTime;
@@ -17,11 +21,16 @@ extern int32_t MoveTimeLimit;
 // The move time counts from here: the go command, or the ponderhit of a ponder search.
 extern int32_t MoveTimeStart;
 extern int32_t PollInterval;
-extern int32_t PollCounter;
+extern constinit thread_local int32_t PollCounter;  // each thread's own nodes since its last poll
 
 // Nodes between two looks at the input and the clock: small enough that a
 // move time or the maximum is overrun by a millisecond or two, not by tens.
 constexpr int32_t POLL_INTERVAL = 1000;
+
+// Nodes the root list's quiescence scores may take in a search that only its
+// depth would end: in a crowded position (many queens) they could run for
+// minutes. Real positions need a few thousand.
+constexpr uint64_t ROOT_SCORING_NODES = 1000000;
 
 // Set while a tester command searches on its own: input is left for the command loop.
 extern bool InputPollOff;
@@ -35,7 +44,11 @@ int32_t elapsed_ms();
 int input_available();
 
 void poll_input();
+// The node line and the stop rules; then the nodes to the next poll.
 void periodic_check();
+// The nodes from now to the next poll: never past the node limit, so that a
+// node-limited search stops on the limit itself.
+int32_t next_poll_interval();
 void on_ponderhit();
 
 // True while the search may not end by itself: pondering, or an infinite search

@@ -1,11 +1,15 @@
 #include "search/tt.h"
 
+#include "search/qsearch.h"
 #include "search/timecontrol.h"
 
+#include <atomic>
+#include <bit>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
-#include <sys/mman.h>
+#include "board/memory.h"
 
 namespace vornaxel {
 
@@ -32,6 +36,29 @@ TransEntry FallbackBucket[BUCKET_SLOTS];
 
 constexpr int info_generation(uint32_t info) { return int((info >> INFO_GENERATION_SHIFT) & 0xff); }
 
+// The second word of a slot: info in the low half, then score and depth, as
+// the fields lie in memory.
+static_assert(std::endian::native == std::endian::little);
+constexpr uint32_t data_info(uint64_t data) { return uint32_t(data); }
+constexpr int data_score(uint64_t data) { return int16_t(uint16_t(data >> 32)); }
+constexpr int data_depth(uint64_t data) { return int16_t(uint16_t(data >> 48)); }
+constexpr uint64_t make_data(uint32_t info, int score, int depth) {
+    return uint64_t(info) | uint64_t(uint16_t(int16_t(score))) << 32 | uint64_t(uint16_t(int16_t(depth))) << 48;
+}
+
+// Whole-word accesses, which other threads may make at the same moment.
+inline uint64_t load_word(const uint64_t& word) {
+    return std::atomic_ref<uint64_t>(const_cast<uint64_t&>(word)).load(std::memory_order_relaxed);
+}
+inline void store_word(uint64_t& word, uint64_t value) {
+    std::atomic_ref<uint64_t>(word).store(value, std::memory_order_relaxed);
+}
+
+inline void write_slot(TransEntry* slot, uint64_t key, uint64_t data) {
+    store_word(slot->data, data);
+    store_word(slot->key, key ^ data);
+}
+
 uint32_t pack_info(Move move, int bound, int mateThreat) {
     return (move & INFO_MOVE_MASK) | uint32_t(bound & 3) << INFO_BOUND_SHIFT |
            uint32_t(mateThreat & 1) << INFO_MATE_THREAT_SHIFT |
@@ -47,45 +74,14 @@ size_t bucket_count_for(int megabytes) {
     return size_t(buckets / 2);
 }
 
-// Every probe lands on a random bucket, so with 4 KiB pages nearly each one
-// also misses the address-translation cache. Large tables are therefore
-// aligned to 2 MiB and offered to the kernel for huge pages.
-constexpr size_t HUGE_PAGE_BYTES = size_t(1) << 21;
-
 TransEntry* allocate_buckets(size_t buckets) {
-    const size_t bytes = buckets * BUCKET_BYTES;
-    if (bytes < HUGE_PAGE_BYTES)
-        return static_cast<TransEntry*>(std::calloc(buckets * BUCKET_SLOTS, sizeof(TransEntry)));
-    void* block = std::aligned_alloc(HUGE_PAGE_BYTES, bytes);  // bytes is a power of two
-    if (block == nullptr) return nullptr;
-#ifdef MADV_HUGEPAGE
-    madvise(block, bytes, MADV_HUGEPAGE);
-#endif
-    std::memset(block, 0, bytes);
-    return static_cast<TransEntry*>(block);
+    return static_cast<TransEntry*>(table_alloc(buckets * BUCKET_BYTES));
 }
 
 void release_block() {
-    if (TTEntries != FallbackBucket) std::free(TTEntries);
+    if (TTEntries != FallbackBucket) table_free(TTEntries);
     TTEntries = nullptr;
     TTBucketCount = 0;
-}
-
-// Mate scores count plies from the root, but a slot serves every root distance
-// of its position: it keeps the distance from the node itself, and a probe
-// turns that back into a distance from the current root.
-constexpr int MATE_SCORE_BOUND = 29800;
-
-int score_to_slot(int score) {
-    if (score >= MATE_SCORE_BOUND) return score + Ply;
-    if (score <= -MATE_SCORE_BOUND) return score - Ply;
-    return score;
-}
-
-int score_from_slot(int score) {
-    if (score >= MATE_SCORE_BOUND) return score - Ply;
-    if (score <= -MATE_SCORE_BOUND) return score + Ply;
-    return score;
 }
 
 TransEntry* bucket_of(uint64_t key) {
@@ -131,47 +127,61 @@ void tt_clear() {
 void tt_free() { release_block(); }
 
 bool tt_probe(TTHit& hit) {
-    const TransEntry* slot = bucket_of(HashKey);
+    const uint64_t key = HashKey;
+    const TransEntry* slot = bucket_of(key);
     for (int i = 0; i < BUCKET_SLOTS; i++, slot++) {
-        if (slot->key != HashKey) continue;
-        hit.score = score_from_slot(slot->score);
-        hit.depth = slot->depth;
-        hit.bound = int((slot->info >> INFO_BOUND_SHIFT) & 3);
-        hit.move = slot->info & INFO_MOVE_MASK;
-        hit.mateThreat = int((slot->info >> INFO_MATE_THREAT_SHIFT) & 1);
+        // Each word is read once: what is checked is what is used.
+        const uint64_t data = load_word(slot->data);
+        if ((load_word(slot->key) ^ data) != key) continue;
+        const uint32_t info = data_info(data);
+        hit.score = score_from_node(data_score(data), Ply);
+        hit.depth = data_depth(data);
+        hit.bound = int((info >> INFO_BOUND_SHIFT) & 3);
+        hit.move = info & INFO_MOVE_MASK;
+        hit.mateThreat = int((info >> INFO_MATE_THREAT_SHIFT) & 1);
         return true;
     }
     return false;
 }
 
 void tt_store(int score, int depth, Move move, int bound, int mateThreat) {
-    score = score_to_slot(score);
+    score = score_to_node(score, Ply);
     const uint64_t key = HashKey;
     const int generation = SearchGeneration;
     TransEntry* bucket = bucket_of(key);
-    TransEntry* candidate = bucket;
+    uint64_t data[BUCKET_SLOTS];
     for (int i = 0; i < BUCKET_SLOTS; i++) {
-        TransEntry* slot = bucket + i;
-        if (slot->key == key) {
+        data[i] = load_word(bucket[i].data);
+        if ((load_word(bucket[i].key) ^ data[i]) == key) {
             // An upper bound has no best move of its own; the earlier one is
             // still the best guess for this position.
-            if (move == 0) move = slot->info & INFO_MOVE_MASK;
-            slot->score = int16_t(score);
-            slot->depth = int16_t(depth);
-            slot->info = pack_info(move, bound, mateThreat);
+            if (move == 0) move = data_info(data[i]) & INFO_MOVE_MASK;
+            write_slot(bucket + i, key, make_data(pack_info(move, bound, mateThreat), score, depth));
             return;
         }
-        const bool slotCurrent = info_generation(slot->info) == generation;
-        if (info_generation(candidate->info) == generation) {
-            if (!slotCurrent || slot->depth < candidate->depth) candidate = slot;
-        } else if (!slotCurrent && slot->depth < candidate->depth) {
-            candidate = slot;
-        }
     }
-    candidate->key = key;
-    candidate->score = int16_t(score);
-    candidate->depth = int16_t(depth);
-    candidate->info = pack_info(move, bound, mateThreat);
+    // A new position: the shallowest slot of an older search, else the
+    // shallowest of this one; the first of equals.
+    int candidate = 0;
+    for (int i = 1; i < BUCKET_SLOTS; i++) {
+        const bool slotCurrent = info_generation(data_info(data[i])) == generation;
+        const bool shallower = data_depth(data[i]) < data_depth(data[candidate]);
+        if (info_generation(data_info(data[candidate])) == generation ? !slotCurrent || shallower
+                                                                       : !slotCurrent && shallower)
+            candidate = i;
+    }
+    write_slot(bucket + candidate, key, make_data(pack_info(move, bound, mateThreat), score, depth));
+}
+
+int tt_hashfull() {
+    const size_t slots = std::min<size_t>(1000, TTBucketCount * BUCKET_SLOTS);
+    if (TTEntries == nullptr || slots == 0) return 0;
+    size_t used = 0;
+    for (size_t i = 0; i < slots; i++) {
+        const uint64_t data = load_word(TTEntries[i].data);
+        if ((data | load_word(TTEntries[i].key)) != 0 && info_generation(data_info(data)) == SearchGeneration) used++;
+    }
+    return int(used * 1000 / slots);
 }
 
 bool tt_window_closes(const TTHit& hit, int min_depth, int& alpha, int& beta) {

@@ -12,13 +12,27 @@ constexpr int BOUND_UPPER = 2;
 constexpr int BOUND_EXACT = 3;
 
 // info: bits 0-16 move (to, from, promotion), 19-20 bound, 21 mate threat, 22-29 generation.
+//
+// The table is shared by all search threads, without locks. A slot is read
+// and written as two whole 64-bit words, and the first holds the position's
+// key XORed with the second: a slot that two threads wrote at once, one word
+// each, then no longer gives back the key of either position, and a probe
+// passes it by. An empty slot (both words 0) stands for the key 0.
 struct TransEntry {
-    uint64_t key;
-    uint32_t info;
-    int16_t score;
-    int16_t depth;
+    uint64_t key;  // HashKey ^ data
+    union {
+        struct {
+            uint32_t info;
+            int16_t score;
+            int16_t depth;
+        };
+        uint64_t data;
+    };
 };
 static_assert(sizeof(TransEntry) == 16);
+
+// The key of the position a slot holds.
+inline uint64_t slot_key(const TransEntry& e) { return e.key ^ e.data; }
 
 extern TransEntry* TTEntries;
 extern size_t TTBucketCount;
@@ -39,6 +53,9 @@ inline void tt_prefetch(uint64_t key) { __builtin_prefetch(TTEntries + (key & (T
 void tt_resize(int megabytes);
 void tt_clear();
 void tt_free();
+// Per mille of the table in use by the current search: the share of the first
+// 1000 slots that hold an entry of this generation. A sample keeps it cheap.
+int tt_hashfull();
 // Scores are for the current node at ply Ply: mate scores are kept in the slot
 // relative to the node and given back relative to the root.
 bool tt_probe(TTHit& hit);

@@ -20,8 +20,10 @@
 #include "search/level.h"
 #include "search/root.h"
 #include "search/search.h"
+#include "search/threads.h"
 #include "search/timecontrol.h"
 #include "search/tt.h"
+#include "uci/console.h"
 #include "uci/main.h"
 #include "uci/options.h"
 #include "uci/output.h"
@@ -52,6 +54,13 @@ void compact_key_history() {
 // up to date between the moves of a list.
 void refresh_root_checkers() { PlyStack[0].checkers = find_checkers(PlyStack[0].checkerSq); }
 
+// A move token is four characters, or five with the promotion piece last: a
+// token with anything after the move (e2e4e5, g8f6x) names no move.
+bool has_move_token_form(const char* token) {
+    const size_t n = std::strlen(token);
+    return n == 4 || (n == 5 && std::strchr("qrbn", token[4]) != nullptr);
+}
+
 void play_move_list(const char* p) {
     constexpr int TOKEN_SIZE = 24;
     char token[TOKEN_SIZE];
@@ -62,7 +71,7 @@ void play_move_list(const char* p) {
         const size_t kept = length < TOKEN_SIZE - 1 ? length : TOKEN_SIZE - 1;
         std::memcpy(token, start, kept);
         token[kept] = '\0';
-        Move move = length < TOKEN_SIZE ? parse_move(token) : 0;
+        Move move = has_move_token_form(token) ? parse_move(token) : 0;
         // A move that leaves the own king in check would give a position where a
         // king can be captured; it is refused like any other illegal move.
         if (move && !is_legal_by_make(move)) move = 0;
@@ -150,63 +159,6 @@ void display_command() {
 
 namespace {
 
-// Everything the search changes in the position while it walks its lines.
-struct PositionRecord {
-    uint8_t boardArea[256];
-    PieceLink pieces[256];
-    int epSquare;
-    int castleLost;
-    int rule50;
-    int side;
-    int xside;
-    uint64_t hashKey;
-    uint64_t pawnKey;
-    uint64_t keyHistory[MAX_GAME_KEYS];
-    int gamePly;
-    int castleKingFile;
-    int kingRookFile;
-    int queenRookFile;
-    int fullMoveNumber;
-};
-
-void save_position(PositionRecord& r) {
-    std::memcpy(r.boardArea, BoardArea, sizeof r.boardArea);
-    std::memcpy(r.pieces, Pieces, sizeof r.pieces);
-    r.epSquare = EpSquare;
-    r.castleLost = CastleLost;
-    r.rule50 = Rule50;
-    r.side = Side;
-    r.xside = XSide;
-    r.hashKey = HashKey;
-    r.pawnKey = PawnKey;
-    std::memcpy(r.keyHistory, KeyHistory, sizeof r.keyHistory);
-    r.gamePly = GamePly;
-    r.castleKingFile = CastleKingFile;
-    r.kingRookFile = KingRookFile;
-    r.queenRookFile = QueenRookFile;
-    r.fullMoveNumber = FullMoveNumber;
-}
-
-void restore_position(const PositionRecord& r) {
-    std::memcpy(BoardArea, r.boardArea, sizeof r.boardArea);
-    BoardSq = BoardArea + 64;
-    std::memcpy(Pieces, r.pieces, sizeof r.pieces);
-    EpSquare = r.epSquare;
-    CastleLost = r.castleLost;
-    Rule50 = r.rule50;
-    Side = r.side;
-    XSide = r.xside;
-    HashKey = r.hashKey;
-    PawnKey = r.pawnKey;
-    std::memcpy(KeyHistory, r.keyHistory, sizeof r.keyHistory);
-    GamePly = r.gamePly;
-    CastleKingFile = r.castleKingFile;
-    KingRookFile = r.kingRookFile;
-    QueenRookFile = r.queenRookFile;
-    FullMoveNumber = r.fullMoveNumber;
-    Ply = 0;
-}
-
 PositionRecord SearchRoot;
 
 // The number that follows a keyword and one separator, saturated instead of
@@ -237,11 +189,12 @@ int keyword_number(const char* text, const char* word) {
     return value;
 }
 
-// A depth, node or move-time limit given as zero or less is already used up:
-// the smallest real limit answers at once (0 would mean no limit at all).
+// A depth, node or move-time limit of 0 is no limit (as if the keyword were
+// absent: the clock decides); a negative one is already used up, and the
+// smallest real limit answers at once.
 int spent_limit(const char* text, const char* word) {
     int value;
-    return keyword_number(text, word, value) && value <= 0 ? 1 : value;
+    return keyword_number(text, word, value) && value < 0 ? 1 : value;
 }
 
 // The words of a go command: one of them ends a searchmoves list.
@@ -272,7 +225,7 @@ void prepare_root_list() {
 bool allowed_by_searchmoves(Move move, const Move* searchMoves) {
     if (!move || !searchMoves[0]) return move != 0;
     for (const Move* m = searchMoves; *m; m++)
-        if ((*m & MOVE_IDENTITY_MASK) == (move & MOVE_IDENTITY_MASK)) return true;
+        if (same_move(*m, move)) return true;
     return false;
 }
 
@@ -340,26 +293,31 @@ void reset_search_state() {
     BestLine[1] = 0;
 }
 
-void think(int infinite, int wtime, int btime, int winc, int binc, int movestogo, int ponder, int depth,
+namespace {
+
+// A ponder search may not answer before the GUI's word, also when its move
+// needed no search: the move is held until "ponderhit" or "stop" (or "quit").
+void hold_while_pondering() {
+    while (SearchStatus == Pondering && !InputPollOff) {
+        console_wait_input(1000);
+        poll_input();
+    }
+}
+
+}  // namespace
+
+bool think(int infinite, int wtime, int btime, int winc, int binc, int movestogo, int ponder, int depth,
            int nodes, int movetime, const Move* searchMoves) {
     reset_search_state();
     apply_options();
 
-    // A book move is played at once, also when pondering; the book's move is
-    // taken only as a legal move of this position.
-    if (!infinite && GamePly < level_book_plies(BOOK_MAX_GAME_PLY) && UseOwnBook) {
-        prepare_root_list();
-        if (const Move m = book_pick_move(HashKey); allowed_by_searchmoves(m, searchMoves)) {
-            BestMove = m;
-            PonderMove = 0;
-            return;
-        }
-    }
-
     const int T = Side == WHITE ? wtime : btime;
     const int I = Side == WHITE ? winc : binc;
+    // The book answers the moves of a game, played on the engine's clock; an
+    // analysis by fixed time, depth or nodes wants a search and its score.
+    const bool onClock = T != 0 || I != 0;
     // A fixed depth, node count or move time without a clock: no clock rule applies.
-    if (T == 0 && I == 0 && (depth != 0 || nodes != 0 || movetime != 0)) infinite = 1;
+    if (!onClock && (depth != 0 || nodes != 0 || movetime != 0)) infinite = 1;
     compute_time_budget(T, I, movestogo, UsePonder);
 
     InfiniteSearch = infinite ? 1 : 0;
@@ -368,8 +326,19 @@ void think(int infinite, int wtime, int btime, int winc, int binc, int movestogo
     MoveTimeLimit = movetime;
     MoveTimeStart = SearchStartTime;
     SearchStatus = ponder ? Pondering : Thinking;
-    PollInterval = nodes > 0 ? std::min(nodes, POLL_INTERVAL) : POLL_INTERVAL;
+    PollInterval = level_poll_interval(next_poll_interval());
     level_begin_search();
+
+    // The book's move is taken only as a legal move of this position.
+    if (onClock && !infinite && GamePly < level_book_plies(BOOK_MAX_GAME_PLY) && UseOwnBook) {
+        prepare_root_list();
+        if (const Move m = book_pick_move(HashKey); allowed_by_searchmoves(m, searchMoves)) {
+            BestMove = m;
+            PonderMove = 0;
+            hold_while_pondering();
+            return false;
+        }
+    }
 
     // A learned move only for a timed search: the stored search must have run at
     // least as long as this move may.
@@ -379,7 +348,7 @@ void think(int infinite, int wtime, int btime, int winc, int binc, int movestogo
         if (learn_probe_root(HashKey, MaxTime, best, reply) && allowed_by_searchmoves(best, searchMoves)) {
             BestMove = best;
             PonderMove = reply;
-            return;
+            return false;
         }
     }
 
@@ -390,6 +359,7 @@ void think(int infinite, int wtime, int btime, int winc, int binc, int movestogo
     restore_position(SearchRoot);
     ensure_best_move();
     level_choose_move();
+    return true;
 }
 
 void parse_searchmoves(const char* text, Move* list) {
@@ -407,7 +377,7 @@ void parse_searchmoves(const char* text, Move* list) {
         token[length] = '\0';
         if (is_go_keyword(token)) break;
         // A token that names no move is skipped: the others still restrict the search.
-        const Move move = length == 4 || length == 5 ? parse_move(token) : 0;
+        const Move move = has_move_token_form(token) ? parse_move(token) : 0;
         bool known = move == 0;
         for (int i = 0; i < count && !known; i++) known = list[i] == move;
         if (!known && count < MAX_SEARCH_MOVES) list[count++] = move;
@@ -434,8 +404,11 @@ void parse_go(const char* text, GoLimits& g) {
 
 void run_go(const GoLimits& g) {
     if (PositionValid) {
-        think(g.infinite, g.wtime, g.btime, g.winc, g.binc, g.movestogo, g.ponder, g.depth, g.nodes, g.movetime,
-              g.searchMoves);
+        const bool searched = think(g.infinite, g.wtime, g.btime, g.winc, g.binc, g.movestogo, g.ponder, g.depth,
+                                    g.nodes, g.movetime, g.searchMoves);
+        // The last info line of a search is its last finished iteration's: the
+        // GUI learns what the whole search took only from this one.
+        if (searched) print_search_totals();
     } else {
         // The last position command failed: no move of any other position.
         BestMove = 0;
@@ -516,7 +489,10 @@ constexpr int BENCH_DEPTH = 8;
 // Empties every table a search reads, so that the count does not depend on
 // what was searched before.
 void fresh_search_state() {
-    for (int i = 0; i < OptionCount; i++) std::strcpy(OptionTable[i].value, OptionTable[i].defaultValue);
+    // Every option at its default but "Threads": bench measures the threads asked for.
+    for (int i = 0; i < OptionCount; i++)
+        if (std::strcmp(OptionTable[i].name, "Threads") != 0)
+            std::strcpy(OptionTable[i].value, OptionTable[i].defaultValue);
     apply_options();
     tt_clear();
     if (EvalCacheEntries) std::memset(EvalCacheEntries, 0, size_t(EvalCacheSize) * sizeof(EvalCacheEntry));
@@ -593,9 +569,10 @@ void bench_command() {
         const int32_t start = now_ms();
         think(1, 0, 0, 0, 0, 0, 0, BENCH_DEPTH, 0, 0, noSearchMoves);
         totalTime += int32_t(uint32_t(now_ms()) - uint32_t(start));
-        totalNodes += NodeCount;
+        const uint64_t nodes = total_nodes();
+        totalNodes += nodes;
         std::printf("Position %2d/%d: %s nodes %llu\n", i + 1, BenchPositionCount, move_to_text(BestMove, text),
-                    static_cast<unsigned long long>(NodeCount));
+                    static_cast<unsigned long long>(nodes));
     }
     InfoOutputOff = false;
     InputPollOff = false;
@@ -614,6 +591,9 @@ void bench_command() {
     const uint64_t nps = totalTime > 0 ? totalNodes * 1000 / uint64_t(totalTime) : 0;
     std::printf("\nNodes searched: %llu\n", static_cast<unsigned long long>(totalNodes));
     std::printf("Nodes/second: %llu\n", static_cast<unsigned long long>(nps));
+    // The totals once more in the one-line form that distributed testers read.
+    std::printf("%llu nodes %llu nps\n", static_cast<unsigned long long>(totalNodes),
+                static_cast<unsigned long long>(nps));
 }
 
 }  // namespace vornaxel

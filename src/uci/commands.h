@@ -31,14 +31,17 @@ struct GoLimits {
 
 void go_command(const char* text);  // parse_go, then run_go
 void parse_go(const char* text, GoLimits& limits);
-// Searches (or answers 0000 without a valid position) and prints "bestmove".
+// Searches (or answers 0000 without a valid position) and prints "bestmove",
+// after a search with the line of its totals before it.
 void run_go(const GoLimits& limits);
 void parse_searchmoves(const char* text, Move* list);  // list of MAX_SEARCH_MOVES + 1 words
 void reset_search_state();
 // Sets TargetTime and MaxTime from the own clock T, increment I and movestogo;
 // a true "Ponder" option lengthens the target.
 void compute_time_budget(int T, int I, int movestogo, int ponder_option);
-void think(int infinite, int wtime, int btime, int winc, int binc, int movestogo, int ponder, int depth,
+// True when the move comes from a search, false when the book or the learning
+// table gave it.
+bool think(int infinite, int wtime, int btime, int winc, int binc, int movestogo, int ponder, int depth,
            int nodes, int movetime, const Move* searchMoves);
 
 // Tester commands: leaf counts, a board diagram, the static evaluation, a fixed search benchmark.

@@ -1,60 +1,104 @@
 #include "uci/console.h"
 
-#include <poll.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <mutex>
+#include <thread>
 
 namespace vornaxel {
 
 namespace {
-char InputBuffer[65536];
-int InputStart = 0;
-int InputEnd = 0;
-bool InputClosed = false;
+
+// What the reader has handed over and the main thread not yet taken.
+struct InputQueue {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<std::string> lines;
+    bool ended = false;
+};
+
+// Never destroyed: the process may end while the reader still waits in a read,
+// and the reader must find its queue there until the very end.
+InputQueue& Input = *new InputQueue;
+
+// Lines are queued or the input has ended; written under the lock, read
+// without it by the search's poll.
+std::atomic<bool> InputWaiting{false};
+
+// Lines that arrived during a search, for the command loop; main thread only.
 std::deque<std::string> DeferredLines;
 
-// Fills the buffer once; false when no byte can come any more.
-bool fill_input() {
-    if (InputClosed) return false;
-    if (InputStart == InputEnd) InputStart = InputEnd = 0;
-    for (;;) {
-        ssize_t n = read(0, InputBuffer + InputEnd, sizeof InputBuffer - size_t(InputEnd));
-        if (n > 0) {
-            InputEnd += int(n);
-            return true;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        InputClosed = true;
-        return false;
-    }
+void hand_over(std::string& line) {
+    std::lock_guard<std::mutex> guard(Input.lock);
+    Input.lines.push_back(std::move(line));
+    line.clear();
+    InputWaiting.store(true, std::memory_order_release);
+    Input.changed.notify_one();
 }
+
+void end_input() {
+    std::lock_guard<std::mutex> guard(Input.lock);
+    Input.ended = true;
+    InputWaiting.store(true, std::memory_order_release);
+    Input.changed.notify_one();
+}
+
+// The reader thread: whole lines as they complete; at the end of the input a
+// last line without its newline still counts.
+void read_input() {
+    std::string line;
+    char chunk[16384];
+    for (;;) {
+        const size_t n = console_read_input(chunk, sizeof chunk);
+        if (n == 0) break;
+        size_t start = 0;
+        for (size_t i = 0; i < n; i++) {
+            if (chunk[i] != '\n') continue;
+            line.append(chunk + start, i + 1 - start);
+            start = i + 1;
+            // A line that ends in CR LF (typed on a Windows console, or from
+            // some GUIs) reaches the commands with its LF alone.
+            if (line.size() >= 2 && line[line.size() - 2] == '\r') line.erase(line.size() - 2, 1);
+            hand_over(line);
+        }
+        line.append(chunk + start, n - start);
+    }
+    if (!line.empty()) hand_over(line);
+    end_input();
+}
+
+void start_reader() {
+    static std::once_flag started;
+    std::call_once(started, [] { std::thread(read_input).detach(); });
+}
+
+bool line_or_end_waiting() { return !Input.lines.empty() || Input.ended; }
+
 }  // namespace
 
 void console_init() {
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
-    std::setvbuf(stdin, nullptr, _IONBF, 0);
+    console_platform_init();
+    start_reader();
 }
 
+void console_flush() { std::fflush(stdout); }
+
 bool console_read_input_line(std::string& line) {
-    line.clear();
-    for (;;) {
-        if (InputStart == InputEnd && !fill_input()) break;
-        // Take everything up to the newline at once: long lines are common
-        // (a position with the moves of a whole game).
-        const char* begin = InputBuffer + InputStart;
-        const char* end = InputBuffer + InputEnd;
-        const char* p = begin;
-        while (p < end && *p != '\n') p++;
-        const bool complete = p < end;
-        if (complete) p++;
-        line.append(begin, size_t(p - begin));
-        InputStart += int(p - begin);
-        if (complete) break;
+    start_reader();
+    console_flush();
+    std::unique_lock<std::mutex> guard(Input.lock);
+    Input.changed.wait(guard, line_or_end_waiting);
+    if (Input.lines.empty()) {
+        line.clear();
+        return false;  // the end stays pending: every later read sees it too
     }
-    return !line.empty();
+    line = std::move(Input.lines.front());
+    Input.lines.pop_front();
+    if (!line_or_end_waiting()) InputWaiting.store(false, std::memory_order_relaxed);
+    return true;
 }
 
 bool console_read_line(std::string& line) {
@@ -68,22 +112,13 @@ bool console_read_line(std::string& line) {
 
 void console_defer_line(const std::string& line) { DeferredLines.push_back(line); }
 
-namespace {
-
-// Bytes already read but not yet taken, or the end of input, count as input.
-bool input_held() { return InputStart < InputEnd || InputClosed; }
-
-bool descriptor_readable(int timeout_ms) {
-    pollfd fd = {0, POLLIN, 0};
-    return poll(&fd, 1, timeout_ms) > 0;
-}
-
-}  // namespace
-
-bool console_input_pending() { return input_held() || descriptor_readable(0); }
+bool console_input_pending() { return InputWaiting.load(std::memory_order_acquire); }
 
 void console_wait_input(int timeout_ms) {
-    if (!input_held()) descriptor_readable(timeout_ms);
+    start_reader();
+    console_flush();
+    std::unique_lock<std::mutex> guard(Input.lock);
+    Input.changed.wait_for(guard, std::chrono::milliseconds(timeout_ms), line_or_end_waiting);
 }
 
 }  // namespace vornaxel

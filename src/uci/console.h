@@ -1,16 +1,26 @@
-// Standard input and output on Linux: our own line reader on file descriptor 0,
-// so that the pending-input test sees everything that has not been read yet.
+// Standard input and output. A reader thread takes standard input as it comes
+// and hands it over in whole lines, so that the search's poll only looks at a
+// queue: it never blocks, sees a line as soon as its newline has arrived, and
+// never sees half of one. The same design serves every system; only the raw
+// read and the set-up of the streams differ (console_linux.cpp,
+// console_windows.cpp).
 #pragma once
+#include <cstddef>
 #include <string>
 
 namespace vornaxel {
 
-// Switches both standard streams to unbuffered mode.
+// Sets standard output up (below) and starts the reader.
 void console_init();
 
-// Reads one whole line of any length, its newline included when there is one.
-// Lines put aside during a search come first. False at end of input (or on a
-// read error) when nothing was read.
+// Sends what has been printed and not yet sent. Called at every poll of the
+// search and whenever the engine waits for input, so that no line waits longer
+// than a poll interval where standard output is buffered.
+void console_flush();
+
+// Waits for one whole line of any length, its newline included when there is
+// one. Lines put aside during a search come first. False at end of input (or
+// on a read error) when no line is left.
 bool console_read_line(std::string& line);
 
 // The same, from the input itself only: the search's poll, which must not see
@@ -20,11 +30,20 @@ bool console_read_input_line(std::string& line);
 // Keeps a line that arrived during a search for the command loop, in order.
 void console_defer_line(const std::string& line);
 
-// True when a read of the input itself would not block: buffered bytes,
-// unread input, or end of input.
+// True when a read of the input itself would not wait: a whole line has
+// arrived, or the input has ended. Costs one atomic load.
 bool console_input_pending();
 
 // Sleeps until input is pending or timeout_ms have passed.
 void console_wait_input(int timeout_ms);
+
+// The system's part.
+// Standard output unbuffered where each printed piece is still written at once
+// (Linux), else buffered and sent by console_flush (Windows, whose C runtime
+// writes an unbuffered stream to a pipe a character at a time).
+void console_platform_init();
+// Blocks until standard input yields bytes; their number, 0 at the end of the
+// input or on an error that ends it.
+size_t console_read_input(char* buffer, size_t size);
 
 }  // namespace vornaxel

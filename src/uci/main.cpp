@@ -13,6 +13,7 @@
 #include "eval/evaltables.h"
 #include "eval/kpk.h"
 #include "eval/pawns.h"
+#include "search/threads.h"
 #include "search/tt.h"
 #include "uci/commands.h"
 #include "uci/console.h"
@@ -67,20 +68,19 @@ void init_tables() {
 
 void engine_init() {
     init_tables();
-    if (!kpk_load()) {
-        // Also on standard error, and with a failure status: a GUI shows neither
-        // our output nor a reason when a freshly started engine simply ends.
-        std::printf("kpk.bin not found!\n");
-        std::fprintf(stderr, "kpk.bin not found!\n");
-        engine_quit(1);
-    }
+    kpk_load();
     book_open();
     learn_load();
     LearningLoaded = true;
     set_fen(START_FEN);
+    // Some GUIs wait for a first line before they talk to an engine; UCI GUIs
+    // ignore it.
+    std::printf("%s %s by %s\n", ENGINE_NAME, ENGINE_VERSION, ENGINE_AUTHOR);
 }
 
 void engine_quit(int status) {
+    // Also from inside a search: the helpers leave theirs and end first.
+    set_search_threads(1);
     tt_free();
     pawn_table_free();
     book_close();
@@ -102,6 +102,11 @@ void ignore(const char*) {}
 void uci(const char*) { print_uci_header(); }
 void isready(const char*) { std::printf("readyok\n"); }
 void quit(const char*) { engine_quit(); }
+// Any white space may part "setoption" from "name".
+void setoption(const char* text) {
+    const char* rest = nullptr;
+    if (command_word_is(text, "name", &rest)) set_option(rest);
+}
 
 void display(const char*) { display_command(); }
 void eval(const char*) { eval_command(); }
@@ -116,7 +121,7 @@ constexpr Command Commands[] = {
     {"position", set_position},
     {"quit", quit},
     {"go", go_command},
-    {"setoption name", set_option},
+    {"setoption", setoption},
     {"perft", perft_command},
     {"d", display},
     {"eval", eval},

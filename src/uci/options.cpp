@@ -15,6 +15,7 @@
 #include "search/qsearch.h"
 #include "search/root.h"
 #include "search/search.h"
+#include "search/threads.h"
 #include "search/tt.h"
 #include "uci/commands.h"
 #include "uci/output.h"
@@ -83,6 +84,7 @@ void register_option(const char* name, const char* defaultValue, int type, int m
 void register_all_options() {
     OptionCount = 0;
     register_option("Hash", "32", OPTION_SPIN, 4, 1024);
+    register_option("Threads", "1", OPTION_SPIN, 1, MAX_SEARCH_THREADS);
     register_option("Aggressiveness", "150", OPTION_SPIN, 0, 200);
     register_option("Cowardice", "100", OPTION_SPIN, 0, 200);
     register_option("Passed pawns", "140", OPTION_SPIN, 0, 200);
@@ -162,11 +164,39 @@ void print_uci_header() {
     std::printf("uciok\n");
 }
 
+namespace {
+
+// Spin values are passed on unchecked; these bounds only keep absurd ones from
+// overflowing the arithmetic that uses them.
+int bounded(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
+
+void apply_eval_cache_settings() {
+    UseEvalCache = option_is_true("Static evaluation cache");
+    EvalCacheMB = bounded(option_int("Static evaluation cache size"), -1, 1024);
+}
+
+// A large table takes a while to allocate and clear: it is done when its
+// option is set, so that the GUI's isready waits for it and no go pays for it
+// on its clock. An unchanged size keeps the table and its contents.
+void resize_table_of(const UciOption& o) {
+    if (&o == find_option("Hash")) {
+        tt_resize(option_int("Hash"));
+    } else if (&o == find_option("Static evaluation cache") || &o == find_option("Static evaluation cache size")) {
+        apply_eval_cache_settings();
+        eval_cache_resize();
+    }
+}
+
+}  // namespace
+
 void press_option(const char* text) {
     char name[128];
     copy_text(name, text, sizeof name);
     trim(name);
-    if (UciOption* o = find_option(name)) copy_text(o->value, "true", sizeof o->value);
+    UciOption* o = find_option(name);
+    if (!o) return;
+    copy_text(o->value, "true", sizeof o->value);
+    resize_table_of(*o);
 }
 
 void set_option(const char* text) {
@@ -187,13 +217,10 @@ void set_option(const char* text) {
     copy_text(o->value, value_text, sizeof o->value);
     trim(o->value);
     if (o->type == OPTION_SPIN) clamp_spin_value(*o);
+    resize_table_of(*o);
 }
 
 namespace {
-
-// Spin values are passed on unchecked; these bounds only keep absurd ones from
-// overflowing the arithmetic that uses them.
-int bounded(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
 
 // Option percentages as weights: 100 % is 128.
 int weight(const char* name) { return int(bounded(option_int(name), -1000000, 1000000) * 128LL / 100); }
@@ -215,8 +242,7 @@ void apply_settings() {
     SpaceWeight = weight("Space");
     DevelopmentWeight = weight("Development");
 
-    UseEvalCache = option_is_true("Static evaluation cache");
-    EvalCacheMB = bounded(option_int("Static evaluation cache size"), -1, 1024);
+    apply_eval_cache_settings();
     UseStaticNullPruning = option_is_true("Static null move pruning");
     StaticPruningDepth = bounded(option_int("Static pruning depth"), -1000, 1000);
     QSearchCheckPlies = bounded(option_int("Checks in quiescence search"), -1000, 1000);
@@ -240,6 +266,7 @@ void apply_options() {
     tt_resize(option_int("Hash"));
     if (take_button("Clear Hash")) tt_clear();
     eval_cache_resize();
+    set_search_threads(option_int("Threads"));
 }
 
 }  // namespace vornaxel

@@ -5,11 +5,13 @@
 
 #include "board/notation.h"
 #include "search/qsearch.h"
+#include "search/threads.h"
 #include "search/timecontrol.h"
+#include "search/tt.h"
 
 namespace vornaxel {
 
-int SelDepth = 0;
+constinit thread_local int SelDepth = 0;
 int LastPrintedScore = 0;
 int32_t LastInfoTime = 0;
 int ShowCurrLine = 0;
@@ -28,19 +30,32 @@ void print_pv_line(const Move* pv, int depth, int score, int multipv) {
     else LastPrintedScore = score;
     if (InfoOutputOff) return;
     const int32_t elapsed = elapsed_ms();
+    const uint64_t nodes = total_nodes();
     if (score >= 29700 || score <= -29700) {
         const int distance = score > 0 ? (30001 - score) / 2 : -((score + 30000) / 2);
         std::printf("info multipv %d depth %d seldepth %d score mate %d time %d nodes %" PRIu64 " ", multipv, depth,
-                    seldepth, distance, elapsed, NodeCount);
+                    seldepth, distance, elapsed, nodes);
     } else {
         std::printf("info multipv %d depth %d seldepth %d score cp %d time %d nodes %" PRIu64 " ", multipv, depth,
-                    seldepth, score * 100 / 256, elapsed, NodeCount);
+                    seldepth, score * 100 / 256, elapsed, nodes);
     }
-    if (elapsed > 0) std::printf("nps %" PRIu64 " ", NodeCount * 1000 / uint64_t(elapsed));
+    if (elapsed > 0) std::printf("nps %" PRIu64 " ", nodes * 1000 / uint64_t(elapsed));
     std::printf("pv ");
     for (; *pv; pv++) print_move(*pv);
     std::printf("\n");
 }
+
+namespace {
+
+// "info nodes N nps M time T hashfull H"; nps is left out while no time has passed.
+void print_nodes_line(int32_t elapsed) {
+    const uint64_t nodes = total_nodes();
+    std::printf("info nodes %" PRIu64 " ", nodes);
+    if (elapsed > 0) std::printf("nps %" PRIu64 " ", nodes * 1000 / uint64_t(elapsed));
+    std::printf("time %d hashfull %d\n", elapsed, tt_hashfull());
+}
+
+}  // namespace
 
 void print_node_info(int32_t elapsed) {
     if (elapsed < 1000) {
@@ -49,11 +64,18 @@ void print_node_info(int32_t elapsed) {
     }
     if (int64_t(elapsed) - LastInfoTime < 1000) return;
     if (!InfoOutputOff) {
-        std::printf("info nodes %" PRIu64 " nps %" PRIu64 " time %d\n", NodeCount,
-                    NodeCount * 1000 / uint64_t(elapsed), elapsed);
+        print_nodes_line(elapsed);
         if (ShowCurrLine) print_current_line();
     }
     LastInfoTime = elapsed;
+}
+
+void print_search_totals() {
+    if (!InfoOutputOff) print_nodes_line(elapsed_ms());
+}
+
+void print_finished_position(bool mated) {
+    if (!InfoOutputOff) std::printf("info depth 0 score %s 0\n", mated ? "mate" : "cp");
 }
 
 void print_current_line() {

@@ -12,6 +12,7 @@
 
 #include "board/attacks.h"
 #include "board/makemove.h"
+#include "board/movegen.h"
 #include "board/notation.h"
 #include "board/position.h"
 #include "eval/eval.h"
@@ -32,15 +33,13 @@ protected:
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir_);
         path_ = (dir_ / "learn.bin").string();
-        learn_clear();
-        LearnChanged = false;
+        learn_reset();
         KingSafetyWeight[WHITE] = KingSafetyWeight[BLACK] = 128;
         root(START_FEN);
     }
     void TearDown() override {
         fs::remove_all(dir_);
-        learn_clear();
-        LearnChanged = false;
+        learn_reset();
         set_fen(START_FEN);
     }
 
@@ -54,6 +53,15 @@ protected:
     static std::string bytes_of(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    // The generated move between the squares, with or without the castling flag.
+    static Move generated(int from, int to, bool castle) {
+        gen_moves();
+        for (const MoveEntry* e = PlyStack[Ply].moves; e != PlyStack[Ply + 1].moves; e++)
+            if (move_from(e->move) == from && move_to(e->move) == to && ((e->move & MOVE_CASTLE) != 0) == castle)
+                return e->move;
+        return 0;
     }
 
     static std::string text(Move m) {
@@ -119,10 +127,11 @@ TEST_F(Learning, SaveIsAtomicAndOnlyAfterAChange) {
     learn_store(HashKey, parse_move("d2d4"), 0, 100, 3, 0);
     learn_save();
     EXPECT_EQ(bytes_of(path_).size(), 524288u);
-    EXPECT_FALSE(LearnChanged);
+    EXPECT_FALSE(learn_changed());
     fs::current_path(cwd);
     int files = 0;
-    for (const auto& f : fs::directory_iterator(dir_)) files += f.path().filename() != "learn.bin";
+    for (const auto& f : fs::directory_iterator(dir_))
+        files += f.path().filename() != "learn.bin" && f.path().filename() != "learn.bin.lock";
     EXPECT_EQ(files, 0) << "no temporary file is left";
 
     // A save that cannot be made leaves the old file whole.
@@ -131,7 +140,37 @@ TEST_F(Learning, SaveIsAtomicAndOnlyAfterAChange) {
     EXPECT_EQ(bytes_of(path_), before);
 
     learn_clear();
-    EXPECT_TRUE(LearnChanged) << "a cleared table is saved as cleared";
+    EXPECT_TRUE(learn_changed()) << "a cleared table is saved as cleared";
+}
+
+// Another engine in the folder saved after this one started: its slots stay,
+// this run's changed slots replace theirs, and a cleared table replaces all.
+TEST_F(Learning, SaveMergesTheChangedSlotsIntoTheFileAsItIsNow) {
+    constexpr uint64_t ours = 0xa0001, theirs = 0xb0002, shared = 0xc0003, stale = 0xd0004;
+    learn_store(theirs, 0x111, 0, 100, 4, 1);
+    learn_store(shared, 0x222, 0, 100, 4, 2);
+    ASSERT_TRUE(learn_save_file(path_.c_str()));
+
+    learn_reset();
+    LearnTable[stale & 0x3fff].key = stale;  // read at start-up, since replaced on disk
+    learn_store(ours, 0x333, 0, 100, 4, 3);
+    learn_store(shared, 0x444, 0, 100, 4, 4);
+    ASSERT_TRUE(learn_save_file(path_.c_str()));
+    ASSERT_TRUE(learn_load_file(path_.c_str()));
+    auto slot = [](uint64_t key) { return LearnTable[key & 0x3fff]; };
+    EXPECT_EQ(slot(ours).bestMove, 0x333u);
+    EXPECT_EQ(slot(theirs).bestMove, 0x111u);
+    EXPECT_EQ(slot(shared).bestMove, 0x444u);
+    EXPECT_EQ(slot(stale).key, 0u);
+
+    learn_clear();
+    learn_store(stale, 0x555, 0, 100, 4, 5);
+    ASSERT_TRUE(learn_save_file(path_.c_str()));
+    ASSERT_TRUE(learn_load_file(path_.c_str()));
+    int used = 0;
+    for (const LearnEntry& e : LearnTable) used += e.key != 0;
+    EXPECT_EQ(used, 1);
+    EXPECT_EQ(slot(stale).bestMove, 0x555u);
 }
 
 TEST_F(Learning, RootProbeNeedsTheKeyAndAtLeastTheBudget) {
@@ -208,6 +247,68 @@ TEST_F(Learning, TreeProbeNeedsDepthAndAtOddPliesEqualKingWeights) {
     KingSafetyWeight[BLACK] = 256;
     EXPECT_TRUE(learn_probe_tree(HashKey, ONE_PLY, best, ponder, score));
     EXPECT_EQ(score, 17);
+}
+
+// A learned score is the root score of its search: a mate in it counts from
+// the stored position, so deeper in the tree it lies that many plies further.
+TEST_F(Learning, TreeProbeCountsMatesFromTheRunningRoot) {
+    struct Case {
+        int stored;
+        bool hit;
+        int atPly2, atPly3;
+    };
+    const std::vector<Case> cases = {
+        {29999, true, 29997, 29996},   {-29998, true, -29996, -29995}, {29800, true, 29798, 29797},
+        {-420, true, -420, -420},      {29799, true, 29799, 29799},    {30000, false, 0, 0},
+        {-30000, false, 0, 0},         {-30001, false, 0, 0},          {32767, false, 0, 0},
+    };
+    const std::vector<std::vector<std::string>> lines = {{"e2e4", "e7e5", "g1f3"}, {"e2e4", "e7e5", "g1f3", "b8c6"}};
+    for (const auto& line : lines) {
+        root(START_FEN);
+        for (size_t i = 0; i + 1 < line.size(); i++) {
+            make_move(parse_move(line[i].c_str()));
+            PlyStack[Ply].checkers = 0;
+        }
+        const Move reply = parse_move(line.back().c_str());
+        for (const Case& c : cases) {
+            learn_store(HashKey, reply, 0, 100, 9, c.stored);
+            Move best = 0, ponder = 0;
+            int score = 0;
+            ASSERT_EQ(learn_probe_tree(HashKey, ONE_PLY, best, ponder, score), c.hit) << c.stored << " " << Ply;
+            if (c.hit) {
+                EXPECT_EQ(score, Ply == 2 ? c.atPly2 : c.atPly3) << c.stored;
+            }
+        }
+    }
+}
+
+// King f1, rook h1 (and the same for Black): castling short and the king step
+// both go from f1 to g1; a learned move and its reply keep which one it was.
+TEST_F(Learning, ALearnedChess960CastlingIsNotTheKingStep) {
+    root("5k1r/5p2/8/8/8/8/5P2/5K1R w Hh - 0 1");
+    const Move ours[2] = {generated(0x05, 0x06, true), generated(0x05, 0x06, false)};
+    Move replies[2][2];
+    for (int w = 0; w < 2; w++) {
+        make_move(ours[w]);
+        PlyStack[Ply].checkers = find_checkers(PlyStack[Ply].checkerSq);
+        replies[w][0] = generated(0x75, 0x76, true);
+        replies[w][1] = generated(0x75, 0x76, false);
+        unmake_move(ours[w]);
+    }
+    for (int w = 0; w < 2; w++) {
+        for (int b = 0; b < 2; b++) {
+            ASSERT_TRUE(ours[w] && replies[w][b]) << w << b;
+            learn_store(HashKey, ours[w], replies[w][b], 9999, 12, 0);
+            Move best = 0, ponder = 0;
+            int score = 0;
+            ASSERT_TRUE(learn_probe_root(HashKey, 1, best, ponder));
+            EXPECT_EQ(best, ours[w]) << w << b;
+            EXPECT_EQ(ponder, replies[w][b]) << w << b;
+            ASSERT_TRUE(learn_probe_tree(HashKey, ONE_PLY, best, ponder, score));
+            EXPECT_EQ(best, ours[w]) << w << b;
+            EXPECT_EQ(ponder, replies[w][b]) << w << b;
+        }
+    }
 }
 
 }  // namespace

@@ -17,9 +17,9 @@ namespace {
 
 int sq(const char* text) { return (text[1] - '1') * 16 + (text[0] - 'a'); }
 
-bool loaded_once() {
-    static bool ok = kpk_load();
-    return ok;
+void load_once() {
+    static const KpkSource source = kpk_load();
+    (void)source;
 }
 
 // Puts the three pieces on an otherwise empty board; the pawn belongs to pawnColour.
@@ -38,7 +38,7 @@ void place(int pawnColour, int pawnKing, int pawn, int otherKing, int side) {
 
 class KpkTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(loaded_once()) << "kpk.bin must lie in the working directory"; }
+    void SetUp() override { load_once(); }
 };
 
 TEST_F(KpkTest, IndexLayoutAndScoreOfTheKingsOnTheirHomeSquares) {
@@ -288,9 +288,8 @@ TEST_F(KpkFileTest, OnlyAFileOfExactlyTheRightSizeIsTaken) {
     for (uint8_t b : KpkBitbase) ASSERT_EQ(b, 0xc3);
 }
 
-TEST_F(KpkFileTest, TheWorkingDirectoryComesFirstThenTheExecutablesDirectory) {
-    // The tests run from the build directory, which also holds the test binary
-    // and kpk.bin; move elsewhere to see both places used.
+TEST_F(KpkFileTest, TheWorkingDirectoryComesFirstThenTheExecutablesDirectoryThenTheBuiltInTable) {
+    // The tests run from the build directory; move elsewhere to see each place used.
     ASSERT_NE(getcwd(home, sizeof home), nullptr);
     dir = ::testing::TempDir() + "kpk_cwd_test_" + tag;
     path = dir + "/kpk.bin";
@@ -299,16 +298,21 @@ TEST_F(KpkFileTest, TheWorkingDirectoryComesFirstThenTheExecutablesDirectory) {
     ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
     ASSERT_EQ(chdir(dir.c_str()), 0);
 
+    // Nothing here: a file beside the test binary (an older build left one) or the built-in table.
     std::memset(KpkBitbase, 0, sizeof KpkBitbase);
-    EXPECT_TRUE(kpk_load());  // nothing here: found beside the executable
+    const KpkSource elsewhere = kpk_load();
+    ASSERT_NE(elsewhere, KpkSource::WorkingDirectory);
+    if (elsewhere == KpkSource::BuiltIn) {
+        EXPECT_EQ(std::memcmp(KpkBitbase, KpkBuiltin, sizeof KpkBitbase), 0);
+    }
     EXPECT_NE(kpk_probe(sq("d6"), sq("d7"), sq("d8"), 0), 0);
 
     write(KPK_BITBASE_SIZE, 0);
-    EXPECT_TRUE(kpk_load());  // a table here wins
+    EXPECT_EQ(kpk_load(), KpkSource::WorkingDirectory);  // a table here wins
     EXPECT_EQ(kpk_probe(sq("d6"), sq("d7"), sq("d8"), 0), 0);
 
     write(100, 0);
-    EXPECT_TRUE(kpk_load());  // a broken file here counts as none
+    EXPECT_EQ(kpk_load(), elsewhere);  // a broken file here counts as none
     EXPECT_NE(kpk_probe(sq("d6"), sq("d7"), sq("d8"), 0), 0);
 }
 

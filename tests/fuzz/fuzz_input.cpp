@@ -47,10 +47,12 @@ void bounded_go(const char* text) {
     run_go(limits);
 }
 
-// Large tables only cost time: the sizing itself is tested elsewhere.
+// Large tables only cost time: the sizing itself is tested elsewhere. A table
+// is allocated as soon as its option is set, so the bounds its values are
+// clamped to are lowered.
 void keep_tables_small() {
-    if (option_int("Hash") > 8) set_option("Hash value 8");
-    if (option_int("Static evaluation cache size") > 2) set_option("Static evaluation cache size value 2");
+    find_option("Hash")->max = 8;
+    find_option("Static evaluation cache size")->max = 2;
 }
 
 void session_line(const char* line) {
@@ -63,7 +65,6 @@ void session_line(const char* line) {
     } else {
         handle_command(line);
     }
-    keep_tables_small();
 }
 
 void fuzz_session(const char* data, size_t size) {
@@ -157,8 +158,7 @@ void fuzz_learn(const char* data, size_t size) {
         set_position("startpos moves e2e4");
         bounded_go("wtime 100000 btime 100000");
     }
-    std::memset(LearnTable, 0, sizeof LearnTable);
-    LearnChanged = false;
+    learn_reset();
     std::remove(path.c_str());
 }
 
@@ -168,6 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     prepare_once();
     // Every input starts from a fresh session.
     register_all_options();
+    keep_tables_small();
     set_position("startpos");
     const char* data = reinterpret_cast<const char*>(bytes);
     if (size > 0 && data[0] == 1) fuzz_fen(data + 1, size - 1);

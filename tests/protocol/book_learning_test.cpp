@@ -124,14 +124,20 @@ TEST_F(Files, BookIsAskedOnlyWhenAllowed) {
         bool stop;
         bool fromBook;
     };
+    const std::string clock = "go wtime 1000 btime 1000";
     const std::vector<Case> cases = {
-        {{"position startpos"}, "go depth 3", false, true},
-        {{"position startpos"}, "go ponder wtime 1000 btime 1000", false, true},
-        {{knight_dance(56)}, "go depth 3", false, true},  // the start position again, 56 half-moves in
-        {{knight_dance(60)}, "go depth 3", false, false},
-        {{"setoption name OwnBook value false", "position startpos"}, "go depth 3", false, false},
+        {{"position startpos"}, clock, false, true},
+        {{"position startpos"}, "go winc 100", false, true},  // an increment is a clock too
+        {{knight_dance(56)}, clock, false, true},  // the start position again, 56 half-moves in
+        {{knight_dance(60)}, clock, false, false},
+        {{"setoption name OwnBook value false", "position startpos"}, clock, false, false},
         {{"position startpos"}, "go infinite", true, false},
-        {{"position startpos"}, "go depth 3 searchmoves e2e4", false, false},
+        {{"position startpos"}, clock + " searchmoves e2e4", false, false},
+        // Analysis by depth, nodes or fixed time, or with only the other side's clock, searches.
+        {{"position startpos"}, "go depth 3", false, false},
+        {{"position startpos"}, "go nodes 2000", false, false},
+        {{"position startpos"}, "go movetime 100", false, false},
+        {{"position startpos"}, "go btime 1000", false, false},
     };
     for (const auto& c : cases) {
         EngineProcess engine(dir_.string());
@@ -144,12 +150,35 @@ TEST_F(Files, BookIsAskedOnlyWhenAllowed) {
     }
 }
 
+TEST_F(Files, PonderingHoldsTheBookMoveUntilPonderhitOrStop) {
+    const std::string position = "position startpos moves e2e4 e7e5";
+    write_book(dir_ / "book.bin", key_of(position), {"g1f3"});
+    for (const std::string ending : {"ponderhit", "stop", "quit"}) {
+        EngineProcess engine(dir_.string());
+        engine.send_line("setoption name Ponder value true");
+        engine.send_line(position);
+        engine.send_line("go ponder wtime 60000 btime 60000");
+        engine.send_line("isready");
+        EXPECT_EQ(engine.read_until("readyok", 10000), std::vector<std::string>{"readyok"});
+        std::string early;
+        EXPECT_FALSE(engine.next_line(early, 1000)) << "before " << ending << ": " << early;
+        engine.send_line(ending);
+        if (ending == "quit") {
+            EXPECT_EQ(engine.read_all(), "");
+        } else {
+            EXPECT_EQ(engine.read_until("bestmove g1f3 ", 10000), std::vector<std::string>{"bestmove g1f3 "});
+            engine.send_line("quit");
+        }
+        EXPECT_EQ(engine.wait_exit(), 0);
+    }
+}
+
 // A stale or foreign book: its move is no move of the position, so the engine searches.
 TEST_F(Files, BookMoveThatIsNotLegalIsNeverPlayed) {
     write_book(dir_ / "book.bin", key_of("position startpos"), {"e2e5", "a1a2", "e1g1"});
     for (int attempt = 0; attempt < 3; attempt++) {
         EngineProcess engine(dir_.string());
-        const Reply r = go(engine, {"position startpos"}, "go depth 2");
+        const Reply r = go(engine, {"position startpos"}, "go wtime 1000 btime 1000");
         EXPECT_TRUE(r.searched());
         for (const char* m : {"e2e5", "a1a2", "e1g1"}) EXPECT_EQ(r.best().find(m), std::string::npos) << r.best();
     }
@@ -157,12 +186,14 @@ TEST_F(Files, BookMoveThatIsNotLegalIsNeverPlayed) {
 
 class Learning : public Files {
 protected:
-    // A learn.bin with one entry: the start position searched 5000 ms, 10 iterations.
-    void write_entry(uint64_t key, const std::string& best, const std::string& ponder, int32_t time) {
+    // A learn.bin with one entry: a position searched `time` ms, 10 iterations.
+    // `best_flags` adds move bits beyond the squares (the castling flag).
+    void write_entry(uint64_t key, const std::string& best, const std::string& ponder, int32_t time,
+                     uint32_t best_flags = 0) {
         std::string table(524288, '\0');
         std::string e;
         put(e, key, 8, false);
-        put(e, move_bits(best), 4, false);
+        put(e, move_bits(best) | best_flags, 4, false);
         put(e, move_bits(ponder), 4, false);
         put(e, 0, 4, false);
         put(e, uint32_t(time), 4, false);
@@ -210,6 +241,99 @@ TEST_F(Learning, AStoredSearchAnswersOnlyTimedGoesWithinItsTime) {
     }
 }
 
+// King f1, rook h1: castling (written f1h1 in Chess960 mode) and the king step
+// f1g1 share both squares. The learned castling is played as castling, and a
+// searchmoves list naming only the king step does not allow it.
+TEST_F(Learning, ALearnedChess960CastlingStaysCastling) {
+    const std::string position = "position fen 5k1r/5p2/8/8/8/8/5P2/5K1R w Hh - 0 1";
+    constexpr uint32_t MOVE_CASTLE = 0x1000000;
+    write_entry(key_of(position), "f1g1", "f8g8", 5000, MOVE_CASTLE);
+    const std::vector<std::string> on = {"setoption name Position learning value true",
+                                         "setoption name UCI_Chess960 value true", position};
+    struct Case {
+        std::string searchmoves;
+        bool learned;
+    };
+    const std::vector<Case> cases = {{"", true}, {" searchmoves f1h1", true}, {" searchmoves f1g1", false}};
+    for (const auto& c : cases) {
+        EngineProcess engine(dir_.string());
+        const Reply r = go(engine, on, "go wtime 40000 btime 40000" + c.searchmoves, !c.learned);
+        if (c.learned) {
+            EXPECT_EQ(r.lines, std::vector<std::string>{"bestmove f1h1 ponder f8g8 "}) << c.searchmoves;
+        } else {
+            EXPECT_TRUE(r.searched()) << c.searchmoves;
+            EXPECT_EQ(r.best().rfind("bestmove f1g1 ", 0), 0u) << c.searchmoves;
+        }
+    }
+}
+
+// A search restricted by searchmoves may miss the position's best move, so it
+// teaches nothing: a later timed go (a budget of 0 ms) searches.
+TEST_F(Learning, ARestrictedSearchIsNotLearned) {
+    EngineProcess engine(dir_.string());
+    for (const char* l : {"setoption name OwnBook value false", "setoption name Position learning value true",
+                          "position startpos", "go infinite searchmoves a2a3"})
+        engine.send_line(l);
+    auto read_to = [&](const std::string& prefix) {
+        std::string line;
+        while (engine.next_line(line, 10000) && !starts_with(line, prefix)) {
+        }
+        return line;
+    };
+    read_to("info depth 5");  // iterations 2 to 4 are over
+    engine.send_line("stop");
+    EXPECT_EQ(read_to("bestmove").rfind("bestmove a2a3 ", 0), 0u);
+    const Reply r = go(engine, {}, "go");
+    EXPECT_TRUE(r.searched()) << r.best();
+}
+
+// A learned mate counts from the position it was searched in: two plies before
+// it, a mate in one there is a mate in two.
+TEST_F(Learning, ALearnedMateCountsFromTheSearchRoot) {
+    const std::string on = "setoption name Position learning value true";
+    {
+        EngineProcess engine(dir_.string());
+        const Reply r = go(engine, {on, "position fen 5Q2/8/8/8/8/1K6/8/1k6 w - - 2 2"}, "go depth 10");
+        EXPECT_NE(r.lines.size(), 1u) << "the position is searched";
+        engine.send_line("quit");
+        EXPECT_EQ(engine.wait_exit(), 0);
+    }
+    EngineProcess engine(dir_.string());
+    const Reply r = go(engine, {on, "position fen 5Q2/8/8/8/1K6/8/8/k7 w - - 0 1"}, "go depth 6");
+    // The last scored line; the totals line (nodes and time only) follows it.
+    std::string last;
+    for (const auto& l : r.lines)
+        if (l.find(" score ") != std::string::npos) last = l;
+    EXPECT_NE(last.find(" score mate 2 "), std::string::npos) << last;
+}
+
+// Engines sharing a folder, as match tools start them, each learning its own
+// position: whichever quits last, the file keeps both.
+TEST_F(Learning, EnginesInOneFolderKeepEachOthersLearning) {
+    const std::string positions[2] = {"position startpos", "position startpos moves e2e4"};
+    const uint64_t keys[2] = {key_of(positions[0]), key_of(positions[1])};
+    ASSERT_NE(keys[0] & 0x3fff, keys[1] & 0x3fff);
+    for (const int first : {0, 1}) {
+        fs::remove(dir_ / "learn.bin");
+        EngineProcess engines[2] = {EngineProcess(dir_.string()), EngineProcess(dir_.string())};
+        for (int i = 0; i < 2; i++)
+            go(engines[i], {"setoption name OwnBook value false", "setoption name Position learning value true",
+                            positions[i]},
+               "go depth 3");
+        for (const int i : {first, 1 - first}) {
+            engines[i].send_line("quit");
+            EXPECT_EQ(engines[i].wait_exit(), 0);
+        }
+        const std::string file = bytes_of(dir_ / "learn.bin");
+        ASSERT_EQ(file.size(), 524288u);
+        for (const uint64_t key : keys) {
+            uint64_t stored = 0;
+            for (int b = 7; b >= 0; b--) stored = stored << 8 | uint8_t(file[size_t(key & 0x3fff) * 32 + size_t(b)]);
+            EXPECT_EQ(stored, key) << "first to quit: " << first;
+        }
+    }
+}
+
 TEST_F(Learning, TheFileIsWrittenOnlyWhenTheRunChangedTheTable) {
     const fs::path file = dir_ / "learn.bin";
     auto session = [&](const std::vector<std::string>& lines) {
@@ -241,7 +365,8 @@ TEST_F(Learning, TheFileIsWrittenOnlyWhenTheRunChangedTheTable) {
     // A cleared table is written as cleared.
     session({off, "setoption name Clear position learning", "position startpos", "go depth 1"});
     EXPECT_EQ(bytes_of(file), std::string(524288, '\0'));
-    for (const auto& f : fs::directory_iterator(dir_)) EXPECT_EQ(f.path().filename(), "learn.bin");
+    for (const auto& f : fs::directory_iterator(dir_))
+        EXPECT_TRUE(f.path().filename() == "learn.bin" || f.path().filename() == "learn.bin.lock") << f.path();
 }
 
 TEST_F(Learning, ASearchOfOneRunAnswersTheNext) {

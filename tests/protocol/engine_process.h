@@ -7,16 +7,45 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+// The line the engine prints once it has started, before it reads any input.
+inline const std::string STARTUP_LINE = "Vornaxel 1.0.1 by the Vornaxel developers";
+
+// The engine under test is the one this build made, unless the environment names
+// another: VORNAXEL_TEST_ENGINE (its path), VORNAXEL_TEST_ENGINE_DIR (the folder
+// the sessions run in, holding its book.bin) and VORNAXEL_TEST_LAUNCHER (a
+// program it is started through, such as wine for a Windows build).
+inline std::string test_setting(const char* name, const char* fallback) {
+    const char* value = std::getenv(name);
+    return value && *value ? value : fallback;
+}
+inline std::string engine_binary() { return test_setting("VORNAXEL_TEST_ENGINE", VORNAXEL_BINARY); }
+inline std::string engine_dir() { return test_setting("VORNAXEL_TEST_ENGINE_DIR", VORNAXEL_BUILD_DIR); }
+inline std::string engine_launcher() { return test_setting("VORNAXEL_TEST_LAUNCHER", ""); }
+// A Windows build ends its lines with CR LF.
+inline bool engine_is_windows_build() {
+    const std::string b = engine_binary();
+    return b.size() > 4 && b.compare(b.size() - 4, 4, ".exe") == 0;
+}
+
 class EngineProcess {
 public:
-    // Starts the engine in the given working directory (the build tree by default,
-    // where kpk.bin lies).
-    explicit EngineProcess(const std::string& workdir = VORNAXEL_BUILD_DIR,
-                           const std::string& binary = VORNAXEL_BINARY) {
+    // Starts the engine in the given working directory (by default the build tree,
+    // where book.bin lies), with the given arguments.
+    explicit EngineProcess(const std::string& workdir = engine_dir(), const std::string& binary = engine_binary(),
+                           const std::vector<std::string>& args = {}) {
         signal(SIGPIPE, SIG_IGN);
+        std::vector<std::string> command;
+        if (!engine_launcher().empty()) command.push_back(engine_launcher());
+        command.push_back(binary);
+        command.insert(command.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& word : command) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        crlf_ = engine_is_windows_build();
         int in[2], out[2], err[2];
         if (pipe(in) || pipe(out) || pipe(err)) return;
         pid_ = fork();
@@ -28,7 +57,7 @@ public:
             close(out[0]);
             close(err[0]);
             if (chdir(workdir.c_str()) != 0) _exit(126);
-            execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+            execvp(argv[0], argv.data());
             _exit(127);
         }
         close(in[0]);
@@ -37,7 +66,16 @@ public:
         to_engine_ = in[1];
         from_engine_ = out[0];
         errors_ = err[0];
+        // The start-up line is taken here, so that the tests read only the
+        // answers to what they send; a start that failed prints none.
+        if (next_line(startup_line_, 10000) && startup_line_ != STARTUP_LINE) {
+            pending_ = startup_line_ + "\n" + pending_;
+            startup_line_.clear();
+        }
     }
+
+    // The start-up line, or "" when the first line was another.
+    const std::string& startup_line() const { return startup_line_; }
 
     ~EngineProcess() {
         close_input();
@@ -87,14 +125,14 @@ public:
             if (n <= 0) break;
             all.append(buf, size_t(n));
         }
-        return all;
+        return text_lines(all);
     }
 
     bool next_line(std::string& line, int timeout_ms) {
         for (;;) {
             size_t nl = pending_.find('\n');
             if (nl != std::string::npos) {
-                line = pending_.substr(0, nl);
+                line = pending_.substr(0, nl - (crlf_ && nl > 0 && pending_[nl - 1] == '\r'));
                 pending_.erase(0, nl + 1);
                 return true;
             }
@@ -127,10 +165,19 @@ public:
         int flags = fcntl(errors_, F_GETFL);
         fcntl(errors_, F_SETFL, flags | O_NONBLOCK);
         for (ssize_t n; (n = read(errors_, buf, sizeof buf)) > 0;) all.append(buf, size_t(n));
-        return all;
+        return text_lines(all);
     }
 
 private:
+    // The output with the line ends of a Windows build turned into plain newlines.
+    std::string text_lines(std::string text) const {
+        if (!crlf_) return text;
+        std::string out;
+        for (size_t i = 0; i < text.size(); i++)
+            if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
+        return out;
+    }
+
     static bool wait_readable(int fd, int timeout_ms) {
         pollfd p = {fd, POLLIN, 0};
         return poll(&p, 1, timeout_ms) > 0;
@@ -139,7 +186,9 @@ private:
     pid_t pid_ = -1;
     int to_engine_ = -1, from_engine_ = -1, errors_ = -1;
     bool exited_ = false;
+    bool crlf_ = false;
     std::string pending_;
+    std::string startup_line_;
 };
 
 // Sends the text pieces as they are, closes the input and returns all the output;

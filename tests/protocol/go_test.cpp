@@ -133,10 +133,14 @@ TEST(Go, DepthSearchStartsAtTwoAndEndsWithALegalMove) {
     }
 }
 
-TEST(Go, NodeLimitStopsWithinOnePollInterval) {
-    const std::vector<std::string> lines = search("position startpos", "go nodes 30000");
-    ASSERT_FALSE(bestmove_of(lines).empty());
-    for (const auto& l : pv_lines(lines)) EXPECT_LT(field(l, "nodes"), 30000 + 20000) << l;
+TEST(Go, NodeLimitIsMetExactly) {
+    for (const int nodes : {30, 2500, 30000}) {
+        const std::vector<std::string> lines = search("position startpos", "go nodes " + std::to_string(nodes));
+        ASSERT_GE(lines.size(), 2u);
+        ASSERT_FALSE(bestmove_of(lines).empty());
+        // The totals line before bestmove.
+        EXPECT_EQ(field(lines[lines.size() - 2], "nodes"), nodes) << lines[lines.size() - 2];
+    }
 }
 
 TEST(Go, MoveTimeEnds) {
@@ -221,6 +225,33 @@ TEST(Go, IsreadyDuringASearchIsAnsweredAtOnce) {
     EXPECT_EQ(engine.wait_exit(), 0);
 }
 
+TEST(Go, ALineSentInPiecesDuringASearchCountsOnceWhole) {
+    EngineProcess engine;
+    engine.send_line("setoption name OwnBook value false");
+    engine.send_line("position startpos");
+    // The search never waits for the rest of a line: it ends on time.
+    engine.send_line("go movetime 300");
+    engine.send("isre");
+    EXPECT_FALSE(bestmove_of(read_until_prefix(engine, "bestmove", 5000)).empty());
+    engine.send("ady\n");
+    EXPECT_EQ(read_until_prefix(engine, "readyok", 5000), std::vector<std::string>{"readyok"});
+
+    engine.send_line("go infinite");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Half a command is no command: the search goes on until the rest arrives.
+    engine.send("isre");
+    EXPECT_FALSE(has_line_starting(lines_for(engine, 300), "readyok"));
+    engine.send("ady\nst");
+    const std::vector<std::string> ready = read_until_prefix(engine, "readyok", 10000);
+    ASSERT_FALSE(ready.empty());
+    EXPECT_EQ(ready.back(), "readyok");
+    EXPECT_FALSE(has_line_starting(lines_for(engine, 300), "bestmove"));
+    engine.send("op\n");
+    EXPECT_FALSE(bestmove_of(read_until_prefix(engine, "bestmove", 10000)).empty());
+    engine.send_line("quit");
+    EXPECT_EQ(engine.wait_exit(), 0);
+}
+
 TEST(Go, SearchmovesLimitsTheRoot) {
     const std::vector<std::string> lines = search("position startpos", "go depth 4 searchmoves a2a3 h2h4");
     const std::set<std::string> allowed = {"a2a3", "h2h4"};
@@ -228,16 +259,35 @@ TEST(Go, SearchmovesLimitsTheRoot) {
     for (const auto& l : pv_lines(lines)) EXPECT_TRUE(allowed.count(pv_move(l))) << l;
 }
 
-TEST(Go, RootWithoutLegalMovePrintsNullMove) {
-    const std::vector<std::string> positions = {
-        "position fen 7k/6Q1/6K1/8/8/8/8/8 b - - 0 1",  // mated
-        "position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1",  // stalemated
+TEST(Go, FinishedPositionReportsItsResultOnceThenWaitsQuietly) {
+    struct Case {
+        std::string position, result;
     };
-    for (const auto& position : positions) {
+    const std::vector<Case> cases = {
+        {"position fen 7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "info depth 0 score mate 0"},  // mated
+        {"position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "info depth 0 score cp 0"},    // stalemated
+    };
+    for (const Case& c : cases) {
         for (const std::string go : {"go depth 5", "go wtime 10000 btime 10000"}) {
-            const std::vector<std::string> lines = search(position, go);
-            ASSERT_FALSE(lines.empty());
-            EXPECT_EQ(lines.back(), "bestmove 0000 ") << position << " / " << go;
+            const std::vector<std::string> lines = search(c.position, go);
+            ASSERT_EQ(lines.size(), 3u) << c.position << " / " << go;
+            EXPECT_EQ(lines[0], c.result);
+            EXPECT_TRUE(starts_with(lines[1], "info nodes ")) << lines[1];
+            EXPECT_EQ(lines[2], "bestmove 0000 ") << c.position << " / " << go;
+        }
+        // Analysis and pondering wait for the GUI's word without another line.
+        for (const std::string go : {"go infinite", "go ponder wtime 10000 btime 10000"}) {
+            EngineProcess engine;
+            engine.send_line(c.position);
+            engine.send_line(go);
+            EXPECT_EQ(lines_for(engine, 2200), std::vector<std::string>{c.result}) << go;
+            engine.send_line("stop");
+            const std::vector<std::string> rest = read_until_prefix(engine, "bestmove", 10000);
+            ASSERT_EQ(rest.size(), 2u) << go;
+            EXPECT_TRUE(starts_with(rest[0], "info nodes ")) << rest[0];
+            EXPECT_EQ(rest[1], "bestmove 0000 ");
+            engine.send_line("quit");
+            EXPECT_EQ(engine.wait_exit(), 0);
         }
     }
 }
@@ -318,12 +368,32 @@ TEST(Go, InputDuringASearchRunsInOrderAfterItsBestmove) {
     EXPECT_EQ(engine.wait_exit(), 0);
 }
 
-TEST(Go, LimitOfZeroOrLessAnswersAtOnce) {
+TEST(Go, NegativeLimitOrNoClockAnswersAtOnce) {
     const std::set<std::string> legal = legal_moves("position startpos");
-    for (const std::string go : {"go nodes -1", "go nodes 0", "go depth 0", "go movetime -5", "go infinite nodes 0"}) {
+    // A limit of 0 is absent, and a go without clock or limit has no time at all.
+    for (const std::string go : {"go nodes -1", "go depth -1", "go movetime -5", "go infinite nodes -1",
+                                 "go infinite depth -2", "go nodes 0", "go depth 0", "go movetime 0"}) {
         const std::vector<std::string> lines = search("position startpos", go);
         EXPECT_TRUE(legal.count(bestmove_of(lines))) << go;
     }
+}
+
+TEST(Go, LimitOfZeroLeavesTheSearchToTheClock) {
+    const std::vector<std::string> lines = search("position startpos moves e2e4", "go wtime 30000 btime 30000 depth 0");
+    int deepest = 0;
+    for (const auto& l : lines)
+        if (starts_with(l, "info depth ")) deepest = std::stoi(l.substr(11));
+    EXPECT_GT(deepest, 3);
+    EXPECT_TRUE(legal_moves("position startpos moves e2e4").count(bestmove_of(lines))) << lines.back();
+
+    EngineProcess engine;
+    engine.send_line("position startpos");
+    engine.send_line("go infinite nodes 0");
+    EXPECT_FALSE(has_line_starting(lines_for(engine, 1000), "bestmove"));
+    engine.send_line("stop");
+    EXPECT_TRUE(legal_moves("position startpos").count(bestmove_of(read_until_prefix(engine, "bestmove", 10000))));
+    engine.send_line("quit");
+    EXPECT_EQ(engine.wait_exit(), 0);
 }
 
 TEST(Go, SearchmovesSkipsATokenThatIsNoMove) {
@@ -357,12 +427,121 @@ TEST(Go, InfiniteSearchOfATrivialPositionGoesQuietAtTheDeepestIteration) {
     EngineProcess engine;
     engine.send_line("position fen 8/8/8/8/8/8/8/k6K w - - 0 1");
     engine.send_line("go infinite");
-    const std::vector<std::string> lines = lines_for(engine, 2500);
+    const std::vector<std::string> lines = read_until_prefix(engine, "info multipv 1 depth 60 ", 10000);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(starts_with(lines.back(), "info multipv 1 depth 60 ")) << lines.back();
     EXPECT_FALSE(has_line_starting(lines, "bestmove"));
-    // 60 iterations with their lines, then at most one node line a second.
-    EXPECT_LT(lines.size(), 400u);
+    // Deeper iterations can find nothing: no line at all until the GUI's word.
+    EXPECT_EQ(lines_for(engine, 2200), std::vector<std::string>{});
     engine.send_line("stop");
     EXPECT_EQ(bestmove_of(read_until_prefix(engine, "bestmove", 10000)).substr(0, 2), "h1");
+    engine.send_line("quit");
+    EXPECT_EQ(engine.wait_exit(), 0);
+}
+
+// "info nodes N nps M time T hashfull H", nps optional, and nothing else.
+bool is_totals_line(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    if (line.empty() || line.back() == ' ' || line.find("  ") != std::string::npos) return false;
+    std::vector<std::string> keys = {"nodes", "time", "hashfull"};
+    if (words.size() == 9) keys.insert(keys.begin() + 1, "nps");
+    if (words.size() != 1 + 2 * keys.size() || words[0] != "info") return false;
+    for (size_t i = 0; i < keys.size(); i++) {
+        const std::string& number = words[2 + 2 * i];
+        if (words[1 + 2 * i] != keys[i] || number.find_first_not_of("0123456789") != std::string::npos) return false;
+    }
+    return true;
+}
+
+TEST(Go, EverySearchEndsWithItsTotalsBeforeBestmove) {
+    struct Case {
+        std::string go;
+        bool stop;
+        long long minNodes;
+        bool tableUsed;  // a search long enough to fill some of a 4 MB table
+    };
+    const std::vector<Case> cases = {
+        {"go depth 3", false, 0, false},
+        {"go nodes 1500", false, 1500, false},
+        {"go movetime 300", false, 0, true},
+        {"go wtime 4000 btime 4000", false, 0, false},
+        {"go infinite", true, 0, true},
+        {"go ponder wtime 60000 btime 60000", true, 0, true},
+    };
+    for (const Case& c : cases) {
+        EngineProcess engine;
+        engine.send_line("setoption name OwnBook value false");
+        engine.send_line("setoption name Hash value 4");
+        engine.send_line("position startpos moves e2e4");
+        engine.send_line(c.go);
+        if (c.stop) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            engine.send_line("stop");
+        }
+        const std::vector<std::string> lines = read_until_prefix(engine, "bestmove");
+        ASSERT_GE(lines.size(), 2u) << c.go;
+        ASSERT_FALSE(bestmove_of(lines).empty()) << c.go;
+        const std::string& totals = lines[lines.size() - 2];
+        ASSERT_TRUE(is_totals_line(totals)) << c.go << ": " << totals;
+        const long long nodes = field(totals, "nodes"), time = field(totals, "time");
+        for (size_t i = 0; i + 2 < lines.size(); i++) {
+            if (field(lines[i], "nodes") >= 0) {
+                EXPECT_LE(field(lines[i], "nodes"), nodes) << lines[i];
+            }
+            if (field(lines[i], "time") >= 0) {
+                EXPECT_LE(field(lines[i], "time"), time) << lines[i];
+            }
+        }
+        EXPECT_GE(nodes, c.minNodes) << totals;
+        const long long hashfull = field(totals, "hashfull");
+        EXPECT_LE(hashfull, 1000) << totals;
+        if (c.tableUsed) {
+            EXPECT_GT(hashfull, 0) << c.go << ": " << totals;
+        }
+        engine.send_line("quit");
+        EXPECT_EQ(engine.wait_exit(), 0);
+    }
+}
+
+TEST(Go, NodeLineOnceASecondShowsTheTableInUse) {
+    EngineProcess engine;
+    engine.send_line("setoption name Hash value 4");
+    engine.send_line("position startpos moves d2d4");
+    engine.send_line("go infinite");
+    std::vector<std::string> nodeLines;
+    for (const auto& l : lines_for(engine, 2500))
+        if (starts_with(l, "info nodes ")) nodeLines.push_back(l);
+    ASSERT_FALSE(nodeLines.empty());
+    EXPECT_LE(nodeLines.size(), 3u);
+    for (const auto& l : nodeLines) EXPECT_TRUE(is_totals_line(l)) << l;
+    EXPECT_GT(field(nodeLines.back(), "hashfull"), 0) << nodeLines.back();
+    engine.send_line("quit");
+    EXPECT_EQ(engine.wait_exit(), 0);
+}
+
+TEST(Go, LineWhoseEndIsStillToComeLeavesTheSearchRunning) {
+    EngineProcess engine;
+    engine.send_line("setoption name OwnBook value false");
+    engine.send_line("position startpos");
+    // A move time ends the search although the line after it has not ended.
+    engine.send_line("go movetime 300");
+    engine.send("isre");
+    const std::vector<std::string> first = read_until_prefix(engine, "bestmove", 20000);
+    EXPECT_FALSE(bestmove_of(first).empty());
+    engine.send("ady\n");
+    EXPECT_EQ(read_until_prefix(engine, "readyok", 10000), std::vector<std::string>{"readyok"});
+
+    // The search goes on (its node line comes) while "stop" is only half there.
+    engine.send_line("go infinite");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    engine.send("st");
+    const std::vector<std::string> meanwhile = lines_for(engine, 2200);
+    EXPECT_TRUE(has_line_starting(meanwhile, "info nodes ")) << meanwhile.size();
+    EXPECT_FALSE(has_line_starting(meanwhile, "bestmove"));
+    engine.send("op\n");
+    EXPECT_FALSE(bestmove_of(read_until_prefix(engine, "bestmove", 10000)).empty());
     engine.send_line("quit");
     EXPECT_EQ(engine.wait_exit(), 0);
 }

@@ -97,6 +97,24 @@ TEST(PositionCommand, ReportsEveryIllegalToken) {
     EXPECT_NE(out.find("Fen: rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2"), std::string::npos);
 }
 
+TEST(PositionCommand, TokenWithCharactersAfterTheMoveIsIllegal) {
+    struct Case {
+        std::string command, illegal, fen;
+    };
+    const std::vector<Case> cases = {
+        {"position startpos moves e2e4e5 e2e4 g8f6x g8f6", "Illegal move: e2e4e5\nIllegal move: g8f6x\n",
+         "rnbqkb1r/pppppppp/5n2/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 1 2"},
+        // Five characters only with the promotion piece last.
+        {"position fen k7/4P3/8/8/8/8/8/4K3 w - - 0 1 moves e7e8k e7e8qq e7e8Q e7e8n", "Illegal move: e7e8k\n"
+         "Illegal move: e7e8qq\nIllegal move: e7e8Q\n", "k3N3/8/8/8/8/8/8/4K3 b - - 0 1"},
+    };
+    for (const Case& c : cases) {
+        const std::string out = run({c.command, "d"});
+        EXPECT_EQ(out.substr(0, out.find(" +")), c.illegal) << c.command;
+        EXPECT_NE(out.find("Fen: " + c.fen + "\n"), std::string::npos) << c.command << "\n" << out;
+    }
+}
+
 TEST(PositionCommand, MoveIntoCheckIsRefused) {
     std::string out = run({"position fen 4k3/4r3/8/8/8/8/8/4K3 w - - 0 1 moves e1e2 e1d1", "d"});
     EXPECT_EQ(out.substr(0, out.find(" +")), "Illegal move: e1e2\n");
@@ -186,34 +204,71 @@ class StartupFiles : public ::testing::Test {
 protected:
     void SetUp() override {
         dir_ = std::filesystem::temp_directory_path() / ("vornaxel-startup-" + std::to_string(getpid()));
-        std::filesystem::create_directories(dir_);
+        std::filesystem::create_directories(dir_ / "elsewhere");
+        // A copy of the binary alone in a folder.
+        binary_ = dir_ / std::filesystem::path(engine_binary()).filename();
+        std::filesystem::copy_file(engine_binary(), binary_);
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    // The static score of a won king-and-pawn ending: 5350 by the real bitbase,
+    // 0 by a table of zeros.
+    std::string kpk_eval(const std::filesystem::path& workdir) {
+        EngineProcess engine(workdir.string(), binary_.string());
+        engine.send_line("position fen 8/3P4/8/8/8/k7/8/K7 w - - 0 1");
+        engine.send_line("eval");
+        engine.close_input();
+        const std::string out = engine.read_all();
+        EXPECT_EQ(engine.wait_exit(), 0);
+        EXPECT_EQ(engine.stderr_text(), "");
+        return out;
+    }
+
+    static void put_kpk(const std::filesystem::path& folder, int size) {
+        std::filesystem::remove(folder / "kpk.bin");
+        if (size >= 0) std::ofstream(folder / "kpk.bin", std::ios::binary) << std::string(size_t(size), '\0');
+    }
+
     std::filesystem::path dir_;
+    std::filesystem::path binary_;
 };
 
-TEST_F(StartupFiles, BitbaseIsFoundBesideTheExecutable) {
-    EngineProcess engine(dir_.string());
-    engine.send_line("isready");
-    engine.close_input();
-    EXPECT_EQ(engine.read_all(), "readyok\n");
-    EXPECT_EQ(engine.wait_exit(), 0);
+TEST_F(StartupFiles, TheBinaryCarriesItsBitbaseAndAKpkFileIsReadWhenItIsWhole) {
+    const std::string real = "info string static eval 5350\n";
+    const std::string zeros = "info string static eval 0\n";
+    // Missing, or of the wrong size: passed over for the built-in table.
+    for (int size : {-1, 0, 100, 24575, 24577}) {
+        put_kpk(dir_, size);
+        EXPECT_EQ(kpk_eval(dir_), real) << size;
+        EXPECT_EQ(kpk_eval(dir_ / "elsewhere"), real) << size;
+    }
+    // A whole file is read: beside the executable, and in the working directory first.
+    put_kpk(dir_, 24576);
+    EXPECT_EQ(kpk_eval(dir_ / "elsewhere"), zeros);
+    put_kpk(dir_, -1);
+    put_kpk(dir_ / "elsewhere", 24576);
+    EXPECT_EQ(kpk_eval(dir_ / "elsewhere"), zeros);
 }
 
-TEST_F(StartupFiles, MissingOrWrongSizedBitbaseStopsTheEngine) {
-    // A copy of the binary alone in a folder finds no kpk.bin anywhere.
-    const auto binary = dir_ / "vornaxel";
-    std::filesystem::copy_file(VORNAXEL_BINARY, binary);
-    for (int size : {-1, 0, 100, 24575, 24577}) {
-        std::filesystem::remove(dir_ / "kpk.bin");
-        if (size >= 0) std::ofstream(dir_ / "kpk.bin", std::ios::binary) << std::string(size_t(size), '\xff');
-        EngineProcess engine(dir_.string(), binary.string());
-        engine.send_line("isready");
-        EXPECT_EQ(engine.read_all(), "kpk.bin not found!\n") << size;
-        // A failure status and the reason on standard error, for the GUI to show.
-        EXPECT_EQ(engine.wait_exit(), 1) << size;
-        EXPECT_EQ(engine.stderr_text(), "kpk.bin not found!\n") << size;
-    }
+TEST_F(StartupFiles, BenchRunsAloneAndEndsWithItsTotalsOnOneLine) {
+    EngineProcess engine(dir_.string(), binary_.string(), {"bench"});
+    engine.close_input();
+    const std::string out = engine.read_all(60000);
+    EXPECT_EQ(engine.wait_exit(), 0);
+    EXPECT_EQ(engine.stderr_text(), "");
+    // The number that follows `label` on its line.
+    auto value_after = [&](const std::string& label) {
+        const size_t at = out.find(label);
+        if (at == std::string::npos) return std::string();
+        const size_t from = at + label.size();
+        return out.substr(from, out.find('\n', from) - from);
+    };
+    const std::string nodes = value_after("\nNodes searched: ");
+    const std::string nps = value_after("\nNodes/second: ");
+    ASSERT_FALSE(nodes.empty() || nps.empty()) << out;
+    const std::string last_line = "\n" + nodes + " nodes " + nps + " nps\n";
+    ASSERT_GE(out.size(), last_line.size());
+    EXPECT_EQ(out.substr(out.size() - last_line.size()), last_line) << out;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@ const std::vector<std::string> ExpectedUciReply = {
     "id name Vornaxel 1.0.1",
     "id author the Vornaxel developers",
     "option name Hash type spin default 32 min 4 max 1024",
+    "option name Threads type spin default 1 min 1 max 1024",
     "option name Aggressiveness type spin default 150 min 0 max 200",
     "option name Cowardice type spin default 100 min 0 max 200",
     "option name Passed pawns type spin default 140 min 0 max 200",
@@ -53,6 +54,15 @@ std::string joined(const std::vector<std::string>& lines) {
     std::string s;
     for (const auto& l : lines) s += l + "\n";
     return s;
+}
+
+TEST(UciFrame, StartupLineNamesTheEngineBeforeAnyInput) {
+    EngineProcess engine;  // it waits for the first line
+    EXPECT_EQ(engine.startup_line(), STARTUP_LINE);
+    engine.send_line("isready");
+    engine.close_input();
+    EXPECT_EQ(engine.read_all(), "readyok\n");  // once only
+    EXPECT_EQ(engine.wait_exit(), 0);
 }
 
 TEST(UciFrame, UciReplyIsExactAndSetoptionKeepsListedDefaults) {

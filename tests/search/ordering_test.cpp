@@ -132,6 +132,22 @@ TEST_F(Ordering, QuietMoveRanks) {
     EXPECT_EQ(entry_of("h2h4")->score, 0);
 }
 
+// King f1, rook h1 in Chess960: the castling and the king step both carry the
+// table move's squares. Both score as the hash move; the one earlier in the
+// list is handed out first, the other next.
+TEST_F(Ordering, HashMoveOfTwoMovesComesInListOrder) {
+    set_fen("5k1r/5p2/8/8/8/8/5P2/5K1R w Hh - 0 1");
+    gen_moves();
+    std::vector<Move> sharing;
+    for (const MoveEntry* e = PlyStack[0].moves; e != PlyStack[1].moves; e++)
+        if (move_text(e->move) == "f1g1") sharing.push_back(e->move);
+    ASSERT_EQ(sharing.size(), 2u);
+    ASSERT_NE(sharing[0] & MOVE_CASTLE, sharing[1] & MOVE_CASTLE);
+    score_moves(sharing[0] & MOVE_IDENTITY_MASK);
+    EXPECT_EQ(pick_next_move(), sharing[0]);
+    EXPECT_EQ(pick_next_move(), sharing[1]);
+}
+
 TEST_F(Ordering, CaptureScores) {
     struct Case {
         const char* name;

@@ -8,6 +8,7 @@
 #include "board/board.h"
 #include "board/position.h"
 #include "search/root.h"
+#include "search/tt.h"
 #include "uci/commands.h"
 #include "uci/main.h"
 #include "uci/output.h"
@@ -200,6 +201,69 @@ TEST_F(TimeRules, NodeAndMoveTimeLimitsApplyAlsoToInfiniteSearches) {
     started_ago(250);
     periodic_check();
     EXPECT_EQ(SearchStatus, Stop);
+}
+
+TEST_F(TimeRules, PollsNeverStepOverTheNodeLimit) {
+    struct Case {
+        int32_t limit;
+        uint64_t count;
+        int32_t interval;
+    };
+    const Case cases[] = {
+        {0, 0, POLL_INTERVAL},         // no limit
+        {500, 0, 500},                 // a limit below one interval
+        {100000, 0, POLL_INTERVAL},
+        {2500, 2000, 500},             // the last interval ends on the limit
+        {2500, 2499, 1},
+        {2500, 2500, POLL_INTERVAL},   // reached: while pondering it does not apply
+        {2500, 9000, POLL_INTERVAL},
+    };
+    for (const Case& c : cases) {
+        NodeLimit = c.limit;
+        NodeCount = c.count;
+        EXPECT_EQ(next_poll_interval(), c.interval) << c.limit << " " << c.count;
+    }
+    // Every poll sets the next interval, also one at which no limit applies.
+    SearchStatus = Pondering;
+    NodeLimit = 2500;
+    NodeCount = 2000;
+    periodic_check();
+    EXPECT_EQ(PollInterval, 500);
+    EXPECT_EQ(SearchStatus, Pondering);
+    PollInterval = POLL_INTERVAL;
+}
+
+TEST_F(TimeRules, RootScoringCapEndsOnlyASearchBoundedByItsDepthAlone) {
+    struct Case {
+        const char* label;
+        int32_t infinite, depth, nodes, movetime, status;
+        int iteration;
+        uint64_t count;
+        bool stops;
+    };
+    constexpr uint64_t cap = ROOT_SCORING_NODES;
+    const Case cases[] = {
+        {"go depth 5", 1, 5, 0, 0, Thinking, 1, cap, true},
+        {"below the cap", 1, 5, 0, 0, Thinking, 1, cap - 1, false},
+        {"iterating: as deep as asked", 1, 5, 0, 0, Thinking, 2, cap, false},
+        {"pondering", 1, 5, 0, 0, Pondering, 1, cap, false},
+        {"go infinite: the GUI's stop ends it", 1, 0, 0, 0, Thinking, 1, cap, false},
+        {"a node limit bounds it", 1, 5, 50000000, 0, Thinking, 1, cap, false},
+        {"a move time bounds it", 1, 5, 0, 100000, Thinking, 1, cap, false},
+        {"the clock bounds it", 0, 5, 0, 0, Thinking, 1, cap, false},
+    };
+    for (const Case& c : cases) {
+        InfiniteSearch = c.infinite;
+        DepthLimit = c.depth;
+        NodeLimit = c.nodes;
+        MoveTimeLimit = c.movetime;
+        SearchStatus = c.status;
+        IterationDepth = c.iteration;
+        NodeCount = c.count;
+        periodic_check();
+        EXPECT_EQ(SearchStatus == Stop, c.stops) << c.label;
+    }
+    PollInterval = POLL_INTERVAL;
 }
 
 TEST_F(TimeRules, PonderhitDecidesBetweenGoingOnAndStopping) {
@@ -421,6 +485,7 @@ TEST_F(Output, StoppedSearchRepeatsTheLastPrintedScore) {
 }
 
 TEST_F(Output, NodeLineAtMostOnceASecondWithTheCurrentLine) {
+    tt_clear();
     NodeCount = 500000;
     LastInfoTime = 4000;
     testing::internal::CaptureStdout();
@@ -441,9 +506,9 @@ TEST_F(Output, NodeLineAtMostOnceASecondWithTheCurrentLine) {
     ShowCurrLine = 0;
     Ply = 0;
     EXPECT_EQ(out,
-              "info nodes 500000 nps 500000 time 1000\n"
+              "info nodes 500000 nps 500000 time 1000 hashfull 0\n"
               "info currline e2e4 e7e5 \n"
-              "info nodes 500000 nps 250000 time 2000\n"
+              "info nodes 500000 nps 250000 time 2000 hashfull 0\n"
               "info currline e2e4 e7e5 \n");
     EXPECT_EQ(LastInfoTime, 2000);
 }

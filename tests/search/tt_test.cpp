@@ -4,8 +4,11 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
+#include <vector>
 
 #include "board/board.h"
 #include "board/position.h"
@@ -15,10 +18,10 @@ using namespace vornaxel;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kSanitized = true;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 constexpr bool kSanitized = true;
 #else
 constexpr bool kSanitized = false;
@@ -47,10 +50,10 @@ protected:
 
     static void put_slot(uint64_t key, int slot, int depth, int generation) {
         TransEntry& e = TTEntries[bucket_of(key) * 4 + slot];
-        e.key = key;
         e.depth = int16_t(depth);
         e.score = 0;
         e.info = uint32_t(generation) << 22 | uint32_t(BOUND_EXACT) << 19;
+        e.key = key ^ e.data;
     }
 };
 
@@ -184,12 +187,62 @@ TEST_F(TransTable, ReplacementChoosesTheSlot) {
         tt_store(77, 60, 0, BOUND_LOWER, 0);
         TTHit hit{};
         ASSERT_TRUE(tt_probe(hit)) << c.name;
-        EXPECT_EQ(TTEntries[bucket_of(HashKey) * 4 + c.replaced].key, HashKey) << c.name;
+        EXPECT_EQ(slot_key(TTEntries[bucket_of(HashKey) * 4 + c.replaced]), HashKey) << c.name;
         for (int i = 0; i < 4; i++) {
             HashKey = bucket_key(i);
             EXPECT_EQ(tt_probe(hit), i != c.replaced) << c.name << ", slot " << i;
         }
     }
+}
+
+// Search threads share the table without locks. Here several store, all at
+// once, results of their own for positions that share one bucket (so they
+// fight over its four slots, and over one slot for one key) and probe them
+// meanwhile: a probe must give back one writer's whole result, or nothing.
+TEST_F(TransTable, ThreadsWritingOneBucketNeverMixTheirSlots) {
+    constexpr int WRITERS = 4, KEYS = 6, ROUNDS = 100000;
+    // What writer w stores for key k: each field tells both apart.
+    struct Result {
+        int score, depth, bound, mateThreat;
+        Move move;
+    };
+    auto result = [](int k, int w) { return Result{1000 * k + w, 60 * (w + 1), 1 + (w & 1), w & 1, Move(k * 16 + w + 1)}; };
+    std::atomic<int> hits{0}, mixed{0};
+    auto writer = [&](int w) {
+        for (int r = 0; r < ROUNDS; r++) {
+            const int k = (r + w) % KEYS;
+            const Result mine = result(k, w);
+            HashKey = bucket_key(k);
+            tt_store(mine.score, mine.depth, mine.move, mine.bound, mine.mateThreat);
+            const int probed = (r * 5 + w * 3) % KEYS;
+            HashKey = bucket_key(probed);
+            TTHit hit{};
+            if (!tt_probe(hit)) continue;
+            hits++;
+            const int u = hit.score - 1000 * probed;
+            const Result theirs = result(probed, u);
+            if (u < 0 || u >= WRITERS || hit.depth != theirs.depth || hit.bound != theirs.bound ||
+                hit.mateThreat != theirs.mateThreat || hit.move != theirs.move)
+                mixed++;
+        }
+    };
+    std::vector<std::thread> writers;
+    for (int w = 0; w < WRITERS; w++) writers.emplace_back(writer, w);
+    for (auto& t : writers) t.join();
+    EXPECT_GT(hits.load(), ROUNDS / 10);
+    EXPECT_EQ(mixed.load(), 0);
+}
+
+TEST_F(TransTable, HashfullCountsTheFirstSlotsOfThisSearch) {
+    EXPECT_EQ(tt_hashfull(), 0);
+    // One new position in each of the first 250 buckets: a quarter of the first 1000 slots.
+    for (uint64_t b = 0; b < 250; b++) {
+        HashKey = b | uint64_t(1) << 50;
+        tt_store(5, 60, 0, BOUND_EXACT, 0);
+    }
+    EXPECT_EQ(tt_hashfull(), 250);
+    SearchGeneration++;  // the next search counts none of them
+    EXPECT_EQ(tt_hashfull(), 0);
 }
 
 TEST_F(TransTable, WindowNarrowing) {

@@ -55,6 +55,17 @@ protected:
             if (e->move == m) return is_legal(m) != 0;
         return false;
     }
+    // The first legal move of the side to move, or 0.
+    static Move first_legal_reply() {
+        Ply = 0;
+        PlyStack[0].moves = MoveStack;
+        PlyStack[0].checkers = find_checkers(PlyStack[0].checkerSq);
+        if (PlyStack[0].checkers) gen_evasions();
+        else gen_moves();
+        for (MoveEntry* e = PlyStack[0].moves; e < PlyStack[1].moves; e++)
+            if (is_legal_by_make(e->move)) return e->move;
+        return 0;
+    }
     static constexpr Move NoMoves[1] = {0};
 };
 
@@ -69,6 +80,7 @@ TEST_F(GoDriver, SearchmovesSkipsTokensThatAreNoMoveAndEndsAtAKeyword) {
         {"xyz g1f3 e9e4 depth 5", {"g1f3"}},
         {"e2e4 e2e4 d2d4", {"e2e4", "d2d4"}},              // a move given twice counts once
         {"g1f3xxxxxe2e4 b1c3", {"b1c3"}},                  // an overlong token is no move
+        {"e2e4e5 g1f3x d2d4 e2e4q", {"d2d4"}},             // nor one with more after the move
         {"e2e", {}},
         {"", {}},
     };
@@ -93,17 +105,87 @@ TEST_F(GoDriver, OverlongSearchmovesListStaysInItsBuffer) {
     EXPECT_EQ(list[MAX_SEARCH_MOVES + 1], 0xdeadbeefu);
 }
 
-TEST_F(GoDriver, NodeLimitSetsThePollIntervalAndStopsWithinOneInterval) {
-    set_position("fen r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4\n");
-    think_nodes(500);
-    EXPECT_EQ(PollInterval, 500);
-    EXPECT_GE(NodeCount, 500u);
-    EXPECT_LT(NodeCount, 1000u);
-    EXPECT_EQ(InfiniteSearch, 1);  // no clock: only the limit applies
-    think_nodes(100000);
-    EXPECT_EQ(PollInterval, POLL_INTERVAL);
-    EXPECT_LT(NodeCount, 100000u + POLL_INTERVAL);
-    EXPECT_TRUE(is_legal_root_move(BestMove)) << text(BestMove);
+TEST_F(GoDriver, NodeLimitIsMetExactly) {
+    set_position(("fen " + std::string(Middlegame) + "\n").c_str());
+    // Below, at and across the poll interval, and over many of them.
+    for (const int nodes : {1, 2, 30, 999, 1000, 1001, 2500, 30001}) {
+        think_nodes(nodes);
+        EXPECT_EQ(NodeCount, uint64_t(nodes));
+        EXPECT_EQ(InfiniteSearch, 1);  // no clock: only the limit applies
+        EXPECT_TRUE(is_legal_root_move(BestMove)) << nodes << ": " << text(BestMove);
+    }
+}
+
+TEST_F(GoDriver, LimitOfZeroIsNoLimitANegativeOneIsSpent) {
+    struct Case {
+        const char* text;
+        int depth, nodes, movetime;
+    };
+    const Case cases[] = {
+        {"wtime 30000 btime 30000 depth 0 nodes 0 movetime 0", 0, 0, 0},  // as if absent
+        {"depth -3 nodes -1 movetime -5", 1, 1, 1},                       // the smallest real limit
+        {"depth 7 nodes 5000 movetime 250", 7, 5000, 250},
+        {"depth nodes movetime", 0, 0, 0},                                // no number
+    };
+    for (const Case& c : cases) {
+        static GoLimits g;
+        parse_go(c.text, g);
+        EXPECT_EQ(g.depth, c.depth) << c.text;
+        EXPECT_EQ(g.nodes, c.nodes) << c.text;
+        EXPECT_EQ(g.movetime, c.movetime) << c.text;
+    }
+}
+
+// The root list's entry of a move, or nullptr.
+const RootMove* root_entry(Move m) {
+    for (int i = 0; i < RootMoveCount; i++)
+        if (RootMoves[i].move == m) return &RootMoves[i];
+    return nullptr;
+}
+
+// Stopped while the root list is scored, the answer is the move with the best
+// quiet score known; a move whose quiescence search was cut has none.
+void expect_best_scored_answer(const std::string& label) {
+    const RootMove* best = root_entry(BestMove);
+    ASSERT_NE(best, nullptr) << label;
+    for (int i = 0; i < RootMoveCount; i++) {
+        if (!quiet_score_known(RootMoves[i])) continue;
+        EXPECT_TRUE(quiet_score_known(*best)) << label;
+        EXPECT_GE(best->quietScore, RootMoves[i].quietScore) << label;
+    }
+}
+
+TEST_F(GoDriver, SearchStoppedWhileTheRootListIsScoredAnswersWithTheBestMoveScored) {
+    // White threatens Qxf7 mate; the moves that meet it are found by their
+    // quiet scores, the first ones scored do not meet it.
+    const std::string position = "startpos moves e2e4 e7e5 f1c4 b8c6 d1f3";
+    int stopped_while_scoring = 0;
+    for (const int nodes : {1, 2, 10, 30, 60, 100, 200}) {
+        set_position((position + "\n").c_str());
+        think_nodes(nodes);
+        const std::string label = std::to_string(nodes) + " nodes: " + text(BestMove);
+        ASSERT_TRUE(is_legal_root_move(BestMove)) << label;
+        if (IterationDepth == 1) {
+            stopped_while_scoring++;
+            expect_best_scored_answer(label);
+        }
+        testing::internal::CaptureStdout();  // f3f7 is no move when the answer blocks the line
+        set_position((position + " " + text(BestMove) + " f3f7\n").c_str());
+        testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(PlyStack[0].checkers && first_legal_reply() == 0) << label << " allows mate in one";
+    }
+    EXPECT_GE(stopped_while_scoring, 4);
+}
+
+TEST_F(GoDriver, DepthLimitedSearchCapsTheScoringOfACrowdedRootList) {
+    // Nine queens a side: the root list's quiescence searches alone would run for minutes.
+    set_position("fen rnbqkbnr/qqqqqqqq/8/8/8/8/QQQQQQQQ/RNBQKBNR w KQkq - 0 1\n");
+    think(0, 0, 0, 0, 0, 0, 0, 1, 0, 0, NoMoves);
+    EXPECT_EQ(IterationDepth, 1);  // ended before its first iteration
+    EXPECT_GE(NodeCount, ROOT_SCORING_NODES);
+    EXPECT_LT(NodeCount, ROOT_SCORING_NODES + POLL_INTERVAL);
+    ASSERT_TRUE(is_legal_root_move(BestMove)) << text(BestMove);
+    expect_best_scored_answer("crowded");
 }
 
 TEST_F(GoDriver, SearchStoppedDeepInALineLeavesTheRootUntouched) {

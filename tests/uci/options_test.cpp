@@ -4,6 +4,8 @@
 #include <string>
 
 #include "board/notation.h"
+#include "eval/eval.h"
+#include "search/tt.h"
 #include "uci/main.h"
 #include "uci/options.h"
 
@@ -21,10 +23,11 @@ protected:
 };
 
 TEST_F(Options, TableHoldsTheOptionsInOrder) {
-    ASSERT_EQ(OptionCount, 27);
+    ASSERT_EQ(OptionCount, 28);
     EXPECT_STREQ(OptionTable[0].name, "Hash");
-    EXPECT_STREQ(OptionTable[23].name, "UCI_EngineAbout");
-    EXPECT_STREQ(OptionTable[26].name, "Move Overhead");
+    EXPECT_STREQ(OptionTable[1].name, "Threads");
+    EXPECT_STREQ(OptionTable[24].name, "UCI_EngineAbout");
+    EXPECT_STREQ(OptionTable[27].name, "Move Overhead");
     EXPECT_EQ(find_option("hash"), &OptionTable[0]);  // names match without regard to case
     EXPECT_EQ(find_option("Has"), nullptr);
 }
@@ -89,6 +92,39 @@ TEST_F(Options, OverlongTextIsCutToFit) {
     std::string long_name = std::string(200, 'n') + " value 5\n";
     set_option(long_name.c_str());  // no option of that name: nothing happens
     EXPECT_EQ(option_int("Hash"), 32);
+}
+
+TEST_F(Options, SetoptionWordsArePartedByAnyWhiteSpace) {
+    for (const char* line : {"setoption  name Hash value 8\n", "setoption\tname Hash value 8\n",
+                             "setoption name\tHash value 8\n", "setoption \t name  Hash\tvalue  8\r\n"}) {
+        register_all_options();
+        handle_command(line);
+        EXPECT_EQ(value("Hash"), "8") << line;
+    }
+    register_all_options();
+    handle_command("setoption Hash value 8\n");  // no "name": no option is set
+    handle_command("setoptionname Hash value 8\n");
+    EXPECT_EQ(value("Hash"), "32");
+}
+
+// A GUI waits for readyok after setting the sizes: the tables must be ready
+// then, not allocated on the clock of the next go.
+TEST_F(Options, SizeOptionsResizeTheirTablesWhenSet) {
+    set_option("Hash value 4\n");
+    EXPECT_EQ(TTBucketCount, size_t(65536));  // 4 MB of 64-byte buckets
+    TTEntries[5].key = 0x1234;
+    set_option("Hash value 5\n");  // the same bucket count: the contents stay
+    EXPECT_EQ(TTEntries[5].key, 0x1234u);
+    set_option("Hash value 8\n");
+    EXPECT_EQ(TTBucketCount, size_t(131072));
+    EXPECT_EQ(TTEntries[5].key, 0u);
+
+    set_option("Static evaluation cache size value 8\n");
+    EXPECT_EQ(EvalCacheSize, 524288u);  // 8 MB of 16-byte entries
+    set_option("Static evaluation cache value false\n");
+    EXPECT_EQ(EvalCacheSize, 0u);
+    press_option("Static evaluation cache\n");
+    EXPECT_EQ(EvalCacheSize, 524288u);
 }
 
 TEST_F(Options, ApplyOptionsSetsChess960Mode) {

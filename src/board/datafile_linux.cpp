@@ -1,9 +1,12 @@
 #include "board/datafile.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,6 +53,28 @@ bool write_file_atomically(const char* path, const void* data, size_t size) {
     if (ok) ok = std::rename(temp.c_str(), path) == 0;
     if (!ok) std::remove(temp.c_str());
     return ok;
+}
+
+bool lock_file(const char* path, FileLock& lock) {
+    const std::string name = std::string(path) + ".lock";
+    const int fd = open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    int held;
+    do held = flock(fd, LOCK_EX);
+    while (held != 0 && errno == EINTR);
+    if (held != 0) {
+        close(fd);
+        return false;
+    }
+    lock.handle = fd;
+    return true;
+}
+
+void unlock_file(FileLock& lock) {
+    if (lock.handle < 0) return;
+    // Closing the descriptor releases the lock.
+    close(int(lock.handle));
+    lock.handle = -1;
 }
 
 }  // namespace vornaxel

@@ -1,0 +1,102 @@
+#include "board/datafile.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace vornaxel {
+
+bool path_beside_executable(const char* name, char* out, size_t size) {
+    char path[4096 + 1];
+    const DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+    if (n == 0 || n >= sizeof path) return false;  // none, or cut short
+    path[n] = 0;
+    const char* slash = std::strrchr(path, '\\');
+    if (const char* forward = std::strrchr(path, '/'); forward && (!slash || forward > slash)) slash = forward;
+    if (!slash) return false;
+    const size_t dir_length = size_t(slash - path) + 1;
+    if (dir_length + std::strlen(name) + 1 > size) return false;
+    std::memcpy(out, path, dir_length);
+    std::strcpy(out + dir_length, name);
+    return true;
+}
+
+namespace {
+
+// A file of our own beside `path`, named after this process and a counter.
+HANDLE create_temporary(const char* path, char* temp, size_t size) {
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 100; attempt++) {
+        std::snprintf(temp, size, "%s.%lu.%u.tmp", path, static_cast<unsigned long>(GetCurrentProcessId()),
+                      counter++);
+        HANDLE h = CreateFileA(temp, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return h;
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
+bool write_all(HANDLE h, const void* data, size_t size) {
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const DWORD chunk = size > (DWORD(1) << 30) ? DWORD(1) << 30 : DWORD(size);
+        DWORD written = 0;
+        if (!WriteFile(h, p, chunk, &written, nullptr) || written == 0) return false;
+        p += written;
+        size -= written;
+    }
+    return true;
+}
+
+// Windows refuses to replace a file that another process has open at that
+// moment (an engine beside us reading the old one at its start-up): such a
+// refusal is waited out for a while.
+bool replace_file(const char* temp, const char* path) {
+    for (int attempt = 0; attempt < 50; attempt++) {
+        if (MoveFileExA(temp, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+        const DWORD error = GetLastError();
+        if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) return false;
+        Sleep(10);
+    }
+    return false;
+}
+
+}  // namespace
+
+bool write_file_atomically(const char* path, const void* data, size_t size) {
+    char temp[4096 + 64];
+    if (std::strlen(path) + 40 > sizeof temp) return false;
+    HANDLE h = create_temporary(path, temp, sizeof temp);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    bool ok = write_all(h, data, size);
+    ok = FlushFileBuffers(h) && ok;
+    ok = CloseHandle(h) && ok;
+    if (ok) ok = replace_file(temp, path);
+    if (!ok) DeleteFileA(temp);
+    return ok;
+}
+
+bool lock_file(const char* path, FileLock& lock) {
+    char name[4096 + 8];
+    if (std::snprintf(name, sizeof name, "%s.lock", path) >= int(sizeof name)) return false;
+    HANDLE h = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    // Without LOCKFILE_FAIL_IMMEDIATELY the call waits while another process holds it.
+    OVERLAPPED whole = {};
+    if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
+        CloseHandle(h);
+        return false;
+    }
+    lock.handle = reinterpret_cast<intptr_t>(h);
+    return true;
+}
+
+void unlock_file(FileLock& lock) {
+    if (lock.handle == -1) return;
+    // Closing the handle releases the lock.
+    CloseHandle(reinterpret_cast<HANDLE>(lock.handle));
+    lock.handle = -1;
+}
+
+}  // namespace vornaxel

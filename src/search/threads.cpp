@@ -1,0 +1,191 @@
+#include "search/threads.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "board/position.h"
+#include "eval/eval.h"
+#include "eval/pawns.h"
+#include "search/root.h"
+#include "search/timecontrol.h"
+#include "uci/output.h"
+
+namespace vornaxel {
+
+constinit thread_local int ThreadIndex = 0;
+
+namespace {
+
+struct Helper {
+    std::thread thread;
+    Relaxed<uint64_t>* nodes = nullptr;  // the helper's NodeCount, set once it runs
+};
+
+// Everything below the mutex is guarded by it, except where said.
+std::mutex PoolMutex;
+std::condition_variable HelpersWake;  // a search to join, or fewer helpers wanted
+std::condition_variable MainWakes;    // a helper is ready, or has left its search
+int HelpersWanted = 0;                // a helper whose index is above this ends
+int HelpersReady = 0;                 // helpers running, their counters published
+int HelpersSearching = 0;             // helpers not yet back from the current search
+uint64_t SearchNumber = 0;            // raised for every search the helpers join
+
+// The main thread's alone (helpers read them during a search, when they stay put).
+std::vector<std::unique_ptr<Helper>> Helpers;
+Relaxed<uint64_t>* MainNodes = nullptr;
+
+// The root of the current search, written before the helpers are woken.
+PositionRecord SharedRoot;
+constexpr int SEARCH_MOVES_CAPACITY = 1024;
+Move SharedSearchMoves[SEARCH_MOVES_CAPACITY];
+
+// What reset_search_state does for the main thread, for the helper's own state.
+void begin_helper_search() {
+    restore_thread_position(SharedRoot);
+    IterationDepth = 1;
+    EasyMove = 0;
+    BestMove = 0;
+    PonderMove = 0;
+    ScoreDropped = 0;
+    MateIterations = 0;
+    PollCounter = 0;
+    SelDepth = 0;
+    RootMoveCount = 0;
+    BestLine[0] = 0;
+    BestLine[1] = 0;
+    eval_cache_resize();  // the shared settings, this thread's cache
+}
+
+void helper_main(int index, Helper* self) {
+    ThreadIndex = index;
+    // The thread's own tables, allocated (and so first touched) by the thread.
+    pawn_table_alloc();
+    uint64_t joined;
+    {
+        std::lock_guard lock(PoolMutex);
+        self->nodes = &NodeCount;
+        joined = SearchNumber;
+        HelpersReady++;
+    }
+    MainWakes.notify_all();
+    for (;;) {
+        {
+            std::unique_lock lock(PoolMutex);
+            HelpersWake.wait(lock, [&] { return SearchNumber != joined || index > HelpersWanted; });
+            if (index > HelpersWanted) break;
+            joined = SearchNumber;
+        }
+        begin_helper_search();
+        root_search(SharedSearchMoves);
+        {
+            std::lock_guard lock(PoolMutex);
+            HelpersSearching--;
+        }
+        MainWakes.notify_all();
+    }
+    eval_cache_free();
+    pawn_table_free();
+    {
+        std::lock_guard lock(PoolMutex);
+        HelpersReady--;
+    }
+}
+
+void end_helpers_above(size_t count) {
+    {
+        std::lock_guard lock(PoolMutex);
+        HelpersWanted = int(count);
+    }
+    HelpersWake.notify_all();
+    for (size_t i = count; i < Helpers.size(); i++) Helpers[i]->thread.join();
+    Helpers.resize(std::min(count, Helpers.size()));
+}
+
+void add_helpers_up_to(size_t count) {
+    {
+        std::lock_guard lock(PoolMutex);
+        HelpersWanted = int(count);
+    }
+    while (Helpers.size() < count) {
+        auto helper = std::make_unique<Helper>();
+        try {
+            helper->thread = std::thread(helper_main, int(Helpers.size()) + 1, helper.get());
+        } catch (const std::system_error&) {
+            break;  // the system gives no more threads: search with those there are
+        }
+        Helpers.push_back(std::move(helper));
+    }
+    std::unique_lock lock(PoolMutex);
+    HelpersWanted = int(Helpers.size());
+    MainWakes.wait(lock, [] { return HelpersReady == int(Helpers.size()); });
+}
+
+// Ends the helpers when the program does, should nobody have done it before.
+struct PoolEnd {
+    ~PoolEnd() { set_search_threads(1); }
+} ThePoolEnd;
+
+}  // namespace
+
+void set_search_threads(int count) {
+    const size_t helpers = size_t(std::clamp(count, 1, MAX_SEARCH_THREADS) - 1);
+    stop_helpers();
+    if (helpers < Helpers.size()) end_helpers_above(helpers);
+    else if (helpers > Helpers.size()) add_helpers_up_to(helpers);
+}
+
+int search_thread_count() { return int(Helpers.size()) + 1; }
+
+void start_helpers(const Move* searchMoves) {
+    if (Helpers.empty()) return;
+    save_position(SharedRoot);
+    int n = 0;
+    for (; searchMoves && searchMoves[n] && n < SEARCH_MOVES_CAPACITY - 1; n++) SharedSearchMoves[n] = searchMoves[n];
+    SharedSearchMoves[n] = 0;
+    MainNodes = &NodeCount;
+    for (const auto& helper : Helpers) *helper->nodes = 0;
+    {
+        std::lock_guard lock(PoolMutex);
+        HelpersSearching = int(Helpers.size());
+        SearchNumber++;
+    }
+    HelpersWake.notify_all();
+}
+
+void stop_helpers() {
+    std::unique_lock lock(PoolMutex);
+    if (HelpersSearching == 0) return;
+    SearchStatus = Stop;
+    MainWakes.wait(lock, [] { return HelpersSearching == 0; });
+}
+
+uint64_t total_nodes() {
+    if (Helpers.empty()) return NodeCount;
+    uint64_t nodes = is_main_thread() || MainNodes == nullptr ? uint64_t(NodeCount) : uint64_t(*MainNodes);
+    for (const auto& helper : Helpers) nodes += *helper->nodes;
+    return nodes;
+}
+
+void helper_poll() {
+    // The node limit counts the nodes of all threads; the first thread that
+    // finds it reached stops them all. While pondering no limit applies.
+    if (NodeLimit != 0 && SearchStatus != Pondering && total_nodes() >= uint64_t(int64_t(NodeLimit)))
+        SearchStatus = Stop;
+}
+
+int next_iteration(int current) {
+    // Every other helper begins one iteration deeper than the main thread, so
+    // that from the start some threads store results a ply deeper than the
+    // main thread's for it to find; then every thread deepens one at a time.
+    // (Helpers that skip every other depth, or catch up with the main thread,
+    // measured slower to a fixed depth.)
+    if (!is_main_thread() && current == 1 && ThreadIndex % 2 == 1) return 3;
+    return current + 1;
+}
+
+}  // namespace vornaxel

@@ -1,0 +1,103 @@
+// Several searches of one root at once ("Threads"): the main thread searches
+// exactly as the engine does alone; helper threads run the same iterative
+// deepening on the same root beside it and share with it only what they store
+// in the transposition table (lazy SMP). The main thread alone decides the
+// move and the time, reads the input, prints and stores what it learnt; its
+// search starts the helpers and stops them when it ends.
+//
+// The engine is written over global state, so each thread's part of it is
+// thread_local: the functions of the board, the evaluation and the search keep
+// their signatures, and each thread reaches its own copy at the cost of a
+// global (`grep thread_local src` finds every item). This is the whole split.
+//
+// Owned by each search thread (a helper copies the main thread's root into its
+// own at the start of every search):
+//   board/board.h         the position: BoardArea, BoardSq, Pieces, Side, XSide,
+//                         EpSquare, CastleLost, Rule50, HashKey, PawnKey,
+//                         KeyHistory, GamePly; the search stacks: Ply, PlyStack
+//                         (lines, killers, evaluations), MoveStack; History;
+//                         NodeCount (read by the main thread through total_nodes)
+//   eval/eval.h           ScaleFactor; the evaluation cache EvalCacheEntries,
+//                         EvalCacheSize (on the heap, sized by the shared option)
+//   eval/pawns.h          the pawn table PawnTable, PawnTableSize (on the heap,
+//                         allocated and freed by its thread) and its scratch entry
+//   search/ordering.h     PrefetchedKey
+//   search/qsearch.h      QNodeCount
+//   search/root.h         the root list and the iteration state: RootMoves,
+//                         RootMoveCount, IterationDepth, CurrMoveNumber,
+//                         EasyMove, ScoreDropped, ResearchingRoot, MateIterations,
+//                         BestLine, BestMove, PonderMove (the main thread's are
+//                         the ones the time rules read and bestmove prints)
+//   search/timecontrol.h  PollCounter
+//   uci/output.h          SelDepth
+//   here                  ThreadIndex
+//
+// Shared by all threads:
+//   written by the main thread between searches only: the transposition table
+//   (TTEntries, TTBucketCount; its entries are written by every thread, see
+//   search/tt.h), SearchGeneration, the option values and working settings
+//   (weights, UseEvalCache, EvalCacheMB, QSearchCheckPlies, MultiPVLines, ...),
+//   the limits and the clock's start (search/timecontrol.h), the castling files
+//   and the constant tables;
+//   written during a search: SearchStatus (a relaxed atomic, search/timecontrol.h)
+//   and the transposition table's slots.
+//
+// The main thread's alone: the book, the learning table (probe and store), the
+// input, all output and the time decisions.
+//
+// Per helper the engine spends its pawn table (4 MB), its evaluation cache
+// ("Static evaluation cache size", 4 MB by default), some 230 KB of
+// thread-local state and a thread stack; "Hash" stays the one table's size.
+//
+// Thread-local state is as cheap as a global only where the compiler keeps it
+// natively (ELF targets; clang on Windows). GCC on Windows emulates it with a
+// call per access, which would cost the engine much of its speed there.
+#pragma once
+#include <cstdint>
+
+#include "board/board.h"
+
+namespace vornaxel {
+
+// The option "Threads": the main thread and up to this many minus one helpers.
+constexpr int MAX_SEARCH_THREADS = 1024;
+
+// 0 for the main thread (and any thread that is no helper, such as a test's);
+// 1, 2, ... for the helpers.
+extern constinit thread_local int ThreadIndex;
+inline bool is_main_thread() { return ThreadIndex == 0; }
+
+// Between searches: starts or ends helpers until there are count - 1 of them
+// (fewer if the system refuses threads). Ending helpers frees their tables.
+void set_search_threads(int count);
+int search_thread_count();
+
+// The main thread's root search, once its root is set up: every helper copies
+// that root and searches it with the same searchmoves (ended by 0, empty for
+// all moves). Nothing when there are no helpers.
+void start_helpers(const Move* searchMoves);
+// The main thread's search has ended: stops the helpers and waits until every
+// one of them has left its search.
+void stop_helpers();
+
+// Starts the helpers with the search that the main thread begins here and
+// stops them when it goes out of scope.
+class HelperSearch {
+public:
+    explicit HelperSearch(const Move* searchMoves) { start_helpers(searchMoves); }
+    ~HelperSearch() { stop_helpers(); }
+    HelperSearch(const HelperSearch&) = delete;
+    HelperSearch& operator=(const HelperSearch&) = delete;
+};
+
+// The nodes of all threads in the current (or last) search.
+uint64_t total_nodes();
+
+// A helper's look at the limits every PollInterval of its nodes.
+void helper_poll();
+
+// The iteration a thread searches after `current` (1 before the first): the
+// main thread's next, a helper's next or one beyond.
+int next_iteration(int current);
+
+}  // namespace vornaxel

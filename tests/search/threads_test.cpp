@@ -1,0 +1,71 @@
+// Helper threads inside one process, as the main thread sees them.
+#include "search/threads.h"
+
+#include <gtest/gtest.h>
+
+#include "board/attacks.h"
+#include "board/position.h"
+#include "search/root.h"
+#include "search/timecontrol.h"
+#include "uci/commands.h"
+#include "uci/main.h"
+#include "uci/options.h"
+#include "uci/output.h"
+
+using namespace vornaxel;
+
+namespace {
+
+class SearchThreads : public ::testing::Test {
+protected:
+    void SetUp() override {
+        init_tables();
+        // The searches here must not read the test's standard input.
+        InputPollOff = true;
+        InfoOutputOff = true;
+        set_option("OwnBook value false");
+    }
+    void TearDown() override {
+        set_option("Threads value 1");
+        set_option("OwnBook value true");
+        set_search_threads(1);
+        InputPollOff = false;
+        InfoOutputOff = false;
+        set_fen(START_FEN);
+    }
+    static void think_with(int threads, int depth, int nodes) {
+        set_option(("Threads value " + std::to_string(threads)).c_str());
+        static const Move none[1] = {0};
+        think(1, 0, 0, 0, 0, 0, 0, depth, nodes, 0, none);
+    }
+};
+
+const char* const MIDDLE_GAME = "r1bq1rk1/pp2nppp/2p5/3n4/2BP4/1Q3N2/PP1N1PPP/R3R1K1 w - - 2 1";
+
+TEST_F(SearchThreads, HelpersSearchTheSameRootAndCountTheirNodes) {
+    for (const int threads : {4, 2, 7, 1, 3}) {
+        set_fen(MIDDLE_GAME);
+        const uint64_t key = HashKey;
+        think_with(threads, 7, 0);
+        EXPECT_EQ(search_thread_count(), threads);
+        EXPECT_TRUE(BestMove != 0 && is_legal_by_make(BestMove)) << threads;
+        EXPECT_EQ(HashKey, key) << "the root is given back";
+        if (threads > 1) {
+            EXPECT_GT(total_nodes(), uint64_t(NodeCount)) << threads;
+        } else {
+            EXPECT_EQ(total_nodes(), uint64_t(NodeCount));
+        }
+    }
+}
+
+TEST_F(SearchThreads, NodeLimitCountsEveryThread) {
+    constexpr int limit = 300000;
+    set_fen(MIDDLE_GAME);
+    think_with(4, 0, limit);
+    // The main thread did only part of the nodes that ended the search.
+    EXPECT_GE(total_nodes(), uint64_t(limit));
+    EXPECT_LT(uint64_t(NodeCount), uint64_t(limit));
+    EXPECT_LT(total_nodes(), uint64_t(limit) + 4 * uint64_t(POLL_INTERVAL) + 20000);
+}
+
+}  // namespace
