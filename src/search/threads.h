@@ -28,7 +28,7 @@
 //                         EasyMove, ScoreDropped, ResearchingRoot, MateIterations,
 //                         BestLine, BestMove, PonderMove (the main thread's are
 //                         the ones the time rules read and bestmove prints)
-//   search/timecontrol.h  PollCounter
+//   search/timecontrol.h  PollInterval, PollCounter
 //   uci/output.h          SelDepth
 //   here                  ThreadIndex
 //

@@ -25,7 +25,7 @@ int32_t DepthLimit = 0;
 int32_t NodeLimit = 0;
 int32_t MoveTimeLimit = 0;
 int32_t MoveTimeStart = 0;
-int32_t PollInterval = POLL_INTERVAL;
+constinit thread_local int32_t PollInterval = POLL_INTERVAL;
 constinit thread_local int32_t PollCounter = 0;
 
 bool InputPollOff = false;

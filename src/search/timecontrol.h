@@ -20,7 +20,9 @@ extern int32_t NodeLimit;
 extern int32_t MoveTimeLimit;
 // The move time counts from here: the go command, or the ponderhit of a ponder search.
 extern int32_t MoveTimeStart;
-extern int32_t PollInterval;
+// Each thread's own: the main thread shortens its interval before a node
+// limit, the helpers keep the standard one.
+extern constinit thread_local int32_t PollInterval;
 extern constinit thread_local int32_t PollCounter;  // each thread's own nodes since its last poll
 
 // Nodes between two looks at the input and the clock: small enough that a

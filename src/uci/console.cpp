@@ -71,8 +71,9 @@ void read_input() {
 }
 
 void start_reader() {
-    static std::once_flag started;
-    std::call_once(started, [] { std::thread(read_input).detach(); });
+    // A local static is started once, whichever thread comes first.
+    static const bool started = (std::thread(read_input).detach(), true);
+    (void)started;
 }
 
 bool line_or_end_waiting() { return !Input.lines.empty() || Input.ended; }
