@@ -85,6 +85,7 @@ TEST(Level, WaitsForTheGuiWhilePonderingOrInfiniteThenAnswersAtOnce) {
         engine.send_line("setoption name OwnBook value false");
         engine.send_line("setoption name UCI_LimitStrength value true");
         engine.send_line("setoption name UCI_Elo value 800");
+        engine.send_line("setoption name Threads value 2");  // a level thinks alone
         engine.send_line(position);
         engine.send_line(c.go);
         if (!c.ending.empty()) {
@@ -99,6 +100,11 @@ TEST(Level, WaitsForTheGuiWhilePonderingOrInfiniteThenAnswersAtOnce) {
         // searching (or hung) takes longer.
         const std::vector<std::string> lines = read_to_bestmove(engine, 3000);
         EXPECT_TRUE(legal.count(bestmove_of(lines))) << c.go << " / " << c.ending;
+        // The totals line before bestmove counts the nodes of every thread.
+        ASSERT_GE(lines.size(), 2u);
+        const std::string& totals = lines[lines.size() - 2];
+        ASSERT_TRUE(starts_with(totals, "info nodes ")) << totals;
+        EXPECT_LT(std::stoll(totals.substr(11)), 20000) << c.go << ": " << totals;
         engine.send_line("quit");
         EXPECT_EQ(engine.wait_exit(), 0);
         EXPECT_EQ(engine.stderr_text(), "");
