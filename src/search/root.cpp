@@ -9,6 +9,7 @@
 #include "book/learn.h"
 #include "eval/evaltables.h"
 #include "search/ordering.h"
+#include "search/level.h"
 #include "search/qsearch.h"
 #include "search/search.h"
 #include "search/threads.h"
@@ -32,6 +33,10 @@ constinit thread_local Move PonderMove;
 int MultiPVLines = 1;
 
 namespace {
+
+// Root moves scored exactly in each iteration: the lines shown, or more when a
+// playing level wants a choice of moves.
+int SearchedLines = 1;
 
 // The comparators say whether a goes before b.
 bool cmp_root_first(const RootMove& a, const RootMove& b) {
@@ -109,7 +114,7 @@ Move find_easy_move() {
 
 void sort_root_moves(int iteration) {
     if (iteration <= 2) sort_entries(RootMoves, RootMoveCount, cmp_root_first);
-    else if (MultiPVLines == 1 || RootMoveCount == 1) sort_entries(RootMoves, RootMoveCount, cmp_root_nodes);
+    else if (SearchedLines == 1 || RootMoveCount == 1) sort_entries(RootMoves, RootMoveCount, cmp_root_nodes);
     else sort_entries(RootMoves, RootMoveCount, cmp_root_multipv);
     CurrMoveNumber = 0;
     BestLine[0] = RootMoveCount ? RootMoves[0].move : 0;
@@ -207,7 +212,7 @@ void deepen(const Move* searchMoves) {
             const int ext = extension_for_move(m, 0, 0);
             const int d = IterationDepth * ONE_PLY - ONE_PLY + ext;
             int score;
-            if (CurrMoveNumber > MultiPVLines) {
+            if (CurrMoveNumber > SearchedLines) {
                 ResearchingRoot = 0;
                 score = -search(-alpha - 1, -alpha, d, 0, 1);
                 if (score > alpha && SearchStatus != Stop) {
@@ -232,15 +237,16 @@ void deepen(const Move* searchMoves) {
                 e.rootBound = BOUND_EXACT;
                 e.depth = IterationDepth;
                 alpha = score;
-                if (score > iter_best) {
+                const bool new_best = score > iter_best;
+                if (new_best) {
                     iter_best = score;
                     update_pv(m);
                     save_best_line();
                     if (score > prev_best - 20) ScoreDropped = 0;
                 }
                 if (!main) continue;
-                if (MultiPVLines == 1) print_pv_line(BestLine, IterationDepth, score, 1);
-                else print_multipv();
+                if (MultiPVLines > 1) print_multipv();
+                else if (new_best) print_pv_line(BestLine, IterationDepth, score, 1);
             } else {
                 e.score = -SCORE_INFINITE;
                 e.rootBound = BOUND_UPPER;
@@ -255,6 +261,7 @@ void deepen(const Move* searchMoves) {
             prev_best = iter_best;
             continue;
         }
+        level_iteration_done();
         if (iteration_end_check(iter_best)) return;
         prev_best = iter_best;
         // While pondering no limit ends the search; ponderhit applies them.
@@ -281,6 +288,12 @@ void root_search(const Move* searchMoves) {
         return;
     }
     reset_root_state();
+    SearchedLines = MultiPVLines > level_root_lines() ? MultiPVLines : level_root_lines();
+    // A playing level thinks alone: its budget and its strength are one thread's.
+    if (level_active()) {
+        deepen(searchMoves);
+        return;
+    }
     // The helpers search the same root from here and stop when this search returns.
     const HelperSearch helpers(searchMoves);
     deepen(searchMoves);

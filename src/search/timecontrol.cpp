@@ -6,6 +6,7 @@
 #include <string>
 
 #include "board/board.h"
+#include "search/level.h"
 #include "search/root.h"
 #include "search/threads.h"
 #include "uci/console.h"
@@ -128,6 +129,12 @@ void apply_stop_rules() {
     print_node_info(elapsed);
     // What the search printed since the last poll (its iteration lines) goes out now.
     console_flush();
+    // A playing level that has thought enough searches no further, also while
+    // it ponders: a search the GUI must end waits for its word, then ends.
+    if (level_budget_spent()) {
+        wait_for_search_end();
+        return;
+    }
     if (SearchStatus == Pondering) return;
     if (hard_limit_reached(elapsed)) {
         SearchStatus = Stop;
@@ -144,7 +151,7 @@ void apply_stop_rules() {
 
 void periodic_check() {
     apply_stop_rules();
-    PollInterval = next_poll_interval();
+    PollInterval = level_poll_interval(next_poll_interval());
 }
 
 void on_ponderhit() {

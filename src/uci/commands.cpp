@@ -17,6 +17,7 @@
 #include "book/learn.h"
 #include "eval/eval.h"
 #include "eval/pawns.h"
+#include "search/level.h"
 #include "search/root.h"
 #include "search/search.h"
 #include "search/threads.h"
@@ -31,6 +32,7 @@ namespace vornaxel {
 
 int UsePonder = 0;
 int UseOwnBook = 1;
+int MoveOverhead = MOVE_OVERHEAD_DEFAULT;
 bool PositionValid = true;
 
 namespace {
@@ -266,7 +268,8 @@ void compute_time_budget(int T, int I, int movestogo, int ponder_option) {
     // The increment arrives only after the move: whatever the formulas say, the
     // move must be made from the time left, less what the GUI may lose in
     // passing it on. The target never exceeds the maximum.
-    const int64_t usable = t > 0 ? t - std::min<int64_t>(GUI_LAG_MS, t / 2) : 0;
+    const int64_t usable =
+        t > 0 ? std::max<int64_t>(t - MoveOverhead, std::min<int64_t>(t - t / 2, SHORT_CLOCK_MOVE_MS)) : 0;
     max = std::clamp<int64_t>(max, 0, usable);
     target = std::clamp<int64_t>(target, 0, max);
     if (ponder_option) target = std::min(target + target / 4, max);
@@ -323,10 +326,11 @@ bool think(int infinite, int wtime, int btime, int winc, int binc, int movestogo
     MoveTimeLimit = movetime;
     MoveTimeStart = SearchStartTime;
     SearchStatus = ponder ? Pondering : Thinking;
-    PollInterval = next_poll_interval();
+    PollInterval = level_poll_interval(next_poll_interval());
+    level_begin_search();
 
     // The book's move is taken only as a legal move of this position.
-    if (onClock && !infinite && GamePly < BOOK_MAX_GAME_PLY && UseOwnBook) {
+    if (onClock && !infinite && GamePly < level_book_plies(BOOK_MAX_GAME_PLY) && UseOwnBook) {
         prepare_root_list();
         if (const Move m = book_pick_move(HashKey); allowed_by_searchmoves(m, searchMoves)) {
             BestMove = m;
@@ -354,6 +358,7 @@ bool think(int infinite, int wtime, int btime, int winc, int binc, int movestogo
     // Also a search stopped deep in a line leaves the root exactly as it was.
     restore_position(SearchRoot);
     ensure_best_move();
+    level_choose_move();
     return true;
 }
 

@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "board/notation.h"
 #include "book/learn.h"
 #include "eval/eval.h"
+#include "search/level.h"
 #include "search/qsearch.h"
 #include "search/root.h"
 #include "search/search.h"
@@ -107,6 +109,9 @@ void register_all_options() {
     register_option("UCI_AnalyseMode", "false", OPTION_CHECK, 0, 0);
     register_option("UCI_EngineAbout", "Vornaxel 1.0.1 by the Vornaxel developers, https://vornaxel.example.org",
                     OPTION_STRING, 0, 0);
+    register_option("UCI_LimitStrength", "false", OPTION_CHECK, 0, 0);
+    register_option("UCI_Elo", std::to_string(LEVEL_ELO_DEFAULT).c_str(), OPTION_SPIN, LEVEL_ELO_MIN, LEVEL_ELO_MAX);
+    register_option("Move Overhead", std::to_string(MOVE_OVERHEAD_DEFAULT).c_str(), OPTION_SPIN, 0, 5000);
 }
 
 UciOption* find_option(const char* name) {
@@ -249,6 +254,10 @@ void apply_settings() {
     ShowCurrLine = option_is_true("UCI_ShowCurrLine");
     UseOwnBook = option_is_true("OwnBook");
     MultiPVLines = option_int("MultiPV");
+    set_level(option_is_true("UCI_LimitStrength"), option_int("UCI_Elo"));
+    // A level's weak searches must not teach the table, nor its moves play from it.
+    if (level_active()) UseLearning = 0;
+    MoveOverhead = bounded(option_int("Move Overhead"), 0, 1000000);
 }
 
 void apply_options() {

@@ -37,6 +37,9 @@ const std::vector<std::string> ExpectedUciReply = {
     "option name UCI_AnalyseMode type check default false ",
     "option name UCI_EngineAbout type string default Vornaxel 1.0.1 by the Vornaxel developers, "
     "https://vornaxel.example.org ",
+    "option name UCI_LimitStrength type check default false ",
+    "option name UCI_Elo type spin default 1500 min 500 max 2050",
+    "option name Move Overhead type spin default 50 min 0 max 5000",
     "uciok",
 };
 

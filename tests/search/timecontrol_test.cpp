@@ -89,6 +89,37 @@ TEST(TimeBudget, TableOfClocks) {
     }
 }
 
+TEST(TimeBudget, MoveOverheadIsKeptBackFromTheClock) {
+    struct Case {
+        int T, I, movestogo, overhead;
+        int target, max;
+    };
+    const Case cases[] = {
+        {60000, 0, 0, 1000, 1500, 7500},   // far from the clock: the formulas alone
+        {60000, 2000, 0, 5000, 4000, 15000},
+        {1000, 2000, 0, 0, 1000, 1000},    // no overhead: the whole clock
+        {1000, 2000, 0, 300, 700, 700},    // the increment would invite more
+        {5000, 5000, 0, 1000, 4000, 4000},
+        {3000, 0, 1, 2800, 200, 200},      // the last move before the control
+        {99, 0, 1, 50, 0, 0},              // movestogo 1 below 500 ms: nothing to spend
+        {99, 1000, 0, 50, 50, 50},         // the default: half of a tiny clock
+        {99, 1000, 0, 20, 79, 79},
+        // An overhead beyond the clock: the move still gets a glance at the
+        // position, half the clock up to 50 ms.
+        {1000, 2000, 0, 5000, 50, 50},
+        {60, 1000, 0, 5000, 30, 30},
+        {40000, 0, 0, 5000, 1000, 5000},   // T / 8 is below T - 5000
+        {0, 1000, 0, 0, 0, 0},             // a flag fallen
+    };
+    for (const Case& c : cases) {
+        MoveOverhead = c.overhead;
+        compute_time_budget(c.T, c.I, c.movestogo, 0);
+        EXPECT_EQ(TargetTime, c.target) << c.T << "+" << c.I << "/" << c.movestogo << " overhead " << c.overhead;
+        EXPECT_EQ(MaxTime, c.max) << c.T << "+" << c.I << "/" << c.movestogo << " overhead " << c.overhead;
+    }
+    MoveOverhead = MOVE_OVERHEAD_DEFAULT;
+}
+
 TEST(TimeBudget, AbsurdClocksDoNotWrapIntoThePast) {
     compute_time_budget(2000000000, 0, 2, 0);
     EXPECT_EQ(MaxTime, 666666666);

@@ -223,6 +223,17 @@ TEST_F(GoDriver, BestMoveIsALegalRootMoveAlsoWhenStoppedAtOnce) {
     EXPECT_EQ(BestMove, 0u);
 }
 
+TEST_F(GoDriver, MoveOverheadLeavesAMoveTimeAlone) {
+    set_option("Move Overhead value 5000");
+    think(0, 0, 0, 0, 0, 0, 0, 0, 0, 60, NoMoves);
+    EXPECT_EQ(MoveTimeLimit, 60);
+    EXPECT_TRUE(is_legal_root_move(BestMove)) << text(BestMove);
+    think(0, 20000, 20000, 0, 0, 0, 0, 2, 0, 0, NoMoves);
+    EXPECT_EQ(MaxTime, 2500);  // T / 8, below the clock less the overhead
+    think(0, 4000, 4000, 0, 0, 1, 0, 2, 0, 0, NoMoves);
+    EXPECT_EQ(MaxTime, 50);    // the overhead is beyond the clock: a glance
+}
+
 TEST_F(GoDriver, EvalCommandPrintsTheStaticScoreAndKeepsThePosition) {
     set_position(("fen " + std::string(Middlegame) + "\n").c_str());
     const uint64_t key = HashKey;

@@ -23,10 +23,11 @@ protected:
 };
 
 TEST_F(Options, TableHoldsTheOptionsInOrder) {
-    ASSERT_EQ(OptionCount, 25);
+    ASSERT_EQ(OptionCount, 28);
     EXPECT_STREQ(OptionTable[0].name, "Hash");
     EXPECT_STREQ(OptionTable[1].name, "Threads");
     EXPECT_STREQ(OptionTable[24].name, "UCI_EngineAbout");
+    EXPECT_STREQ(OptionTable[27].name, "Move Overhead");
     EXPECT_EQ(find_option("hash"), &OptionTable[0]);  // names match without regard to case
     EXPECT_EQ(find_option("Has"), nullptr);
 }

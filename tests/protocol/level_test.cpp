@@ -1,0 +1,114 @@
+// Playing levels through the real binary: a level still waits for the GUI and
+// answers it at once.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine_process.h"
+
+namespace {
+
+bool starts_with(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
+
+// Lines until one starts with "bestmove" (included), or until the engine stays
+// silent for `timeout_ms`.
+std::vector<std::string> read_to_bestmove(EngineProcess& engine, int timeout_ms) {
+    std::vector<std::string> lines;
+    std::string line;
+    while (engine.next_line(line, timeout_ms)) {
+        lines.push_back(line);
+        if (starts_with(line, "bestmove")) break;
+    }
+    return lines;
+}
+
+// Everything printed within `ms`.
+std::vector<std::string> lines_for(EngineProcess& engine, int ms) {
+    std::vector<std::string> lines;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    std::string line;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || !engine.next_line(line, int(left.count()))) break;
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+bool has_line_starting(const std::vector<std::string>& lines, const std::string& prefix) {
+    for (const auto& l : lines)
+        if (starts_with(l, prefix)) return true;
+    return false;
+}
+
+std::string bestmove_of(const std::vector<std::string>& lines) {
+    if (lines.empty() || !starts_with(lines.back(), "bestmove ")) return "";
+    std::istringstream in(lines.back().substr(9));
+    std::string move;
+    in >> move;
+    return move;
+}
+
+std::set<std::string> legal_moves(const std::string& position) {
+    EngineProcess engine;
+    engine.send_line(position);
+    engine.send_line("perft 1");
+    std::set<std::string> moves;
+    std::string line;
+    while (engine.next_line(line, 10000) && !starts_with(line, "Nodes searched")) {
+        const size_t colon = line.find(": ");
+        if (colon != std::string::npos) moves.insert(line.substr(0, colon));
+    }
+    return moves;
+}
+
+TEST(Level, WaitsForTheGuiWhilePonderingOrInfiniteThenAnswersAtOnce) {
+    const std::string position = "position startpos moves e2e4 e7e5";
+    const std::set<std::string> legal = legal_moves(position);
+    struct Case {
+        std::string go, ending;
+    };
+    // A weak level has thought enough within milliseconds; it must not move
+    // before the GUI asks, and must move as soon as it does.
+    const std::vector<Case> cases = {
+        {"go ponder wtime 10000 btime 10000 winc 100 binc 100", "ponderhit"},
+        {"go ponder wtime 10000 btime 10000 winc 100 binc 100", "stop"},
+        {"go infinite", "stop"},
+        {"go wtime 10000 btime 10000 winc 100 binc 100", ""},
+    };
+    for (const Case& c : cases) {
+        EngineProcess engine;
+        engine.send_line("setoption name OwnBook value false");
+        engine.send_line("setoption name UCI_LimitStrength value true");
+        engine.send_line("setoption name UCI_Elo value 800");
+        engine.send_line("setoption name Threads value 2");  // a level thinks alone
+        engine.send_line(position);
+        engine.send_line(c.go);
+        if (!c.ending.empty()) {
+            // Nor does it think on: a search still under way would report its
+            // nodes once a second.
+            const std::vector<std::string> waiting = lines_for(engine, 1500);
+            EXPECT_FALSE(has_line_starting(waiting, "bestmove")) << c.go;
+            EXPECT_FALSE(has_line_starting(waiting, "info nodes")) << c.go;
+            engine.send_line(c.ending);
+        }
+        // Far below what any clock here would allow; only a level that went on
+        // searching (or hung) takes longer.
+        const std::vector<std::string> lines = read_to_bestmove(engine, 3000);
+        EXPECT_TRUE(legal.count(bestmove_of(lines))) << c.go << " / " << c.ending;
+        // The totals line before bestmove counts the nodes of every thread.
+        ASSERT_GE(lines.size(), 2u);
+        const std::string& totals = lines[lines.size() - 2];
+        ASSERT_TRUE(starts_with(totals, "info nodes ")) << totals;
+        EXPECT_LT(std::stoll(totals.substr(11)), 20000) << c.go << ": " << totals;
+        engine.send_line("quit");
+        EXPECT_EQ(engine.wait_exit(), 0);
+        EXPECT_EQ(engine.stderr_text(), "");
+    }
+}
+
+}  // namespace
