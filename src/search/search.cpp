@@ -88,6 +88,10 @@ int null_move_block(int alpha, int beta, int depth, int ks_delta, int& mate_thre
     const int reduction = null_move_reduction(non_pawn_material(r));
     r.extension = 0;
     r.extensionFlags = 0;
+    // The reply to the pass is read from the child's record below. A child that
+    // stands pat or is a draw makes no move and would leave there a move from
+    // elsewhere in the tree.
+    PlyStack[Ply + 1].move = 0;
     make_null_move();
     const int score = -search(-beta, 1 - beta, depth - reduction, 0, 0);
     unmake_null_move();

@@ -289,6 +289,13 @@ TEST_F(Selective, ReducedMoveExitsSendTheMoveBack) {
     reach_by_reduced_move(threat, "f1e3");
     PlyStack[0].reduced = 0;
     EXPECT_NE(search(black - 301, black - 300, 180, 0, 1), black - 302);
+
+    // A pass answered by a draw (the fiftieth move) threatens nothing, whatever
+    // move from elsewhere in the tree the child's record held.
+    reach_by_reduced_move("qk6/p7/8/8/8/8/8/4KN2 w - - 98 60", "f1e3");
+    PlyStack[2].move = make_move_word(0x24, 0x32, KNIGHT);  // Ne3-c4
+    EXPECT_GE(search(0, 1, 180, 0, 1), 1);
+    EXPECT_EQ(PlyStack[1].threatMove, 0u);
 }
 
 TEST_F(Selective, NullMoveCutsWithoutStoringAndIsVerifiedWhenShortOfMaterial) {
