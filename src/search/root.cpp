@@ -281,6 +281,20 @@ void deepen(const Move* searchMoves) {
 
 }  // namespace
 
+void reset_thread_search() {
+    IterationDepth = 1;
+    EasyMove = 0;
+    BestMove = 0;
+    PonderMove = 0;
+    ScoreDropped = 0;
+    MateIterations = 0;
+    PollCounter = 0;
+    SelDepth = 0;
+    RootMoveCount = 0;
+    BestLine[0] = 0;
+    BestLine[1] = 0;
+}
+
 void root_search(const Move* searchMoves) {
     if (!is_main_thread()) {
         reset_root_position();

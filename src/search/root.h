@@ -40,6 +40,10 @@ extern constinit thread_local Move BestMove;
 extern constinit thread_local Move PonderMove;
 extern int MultiPVLines;  // option "MultiPV"
 
+// A thread's search state as a new search finds it: no iteration, no move, no
+// line (its node count is the caller's, since other threads read it).
+void reset_thread_search();
+
 // searchMoves: root moves to consider, ended by 0; empty means all legal moves.
 void root_search(const Move* searchMoves);
 

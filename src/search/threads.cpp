@@ -44,20 +44,10 @@ PositionRecord SharedRoot;
 constexpr int SEARCH_MOVES_CAPACITY = 1024;
 Move SharedSearchMoves[SEARCH_MOVES_CAPACITY];
 
-// What reset_search_state does for the main thread, for the helper's own state.
+// A helper's state for a new search (its nodes were zeroed by the main thread).
 void begin_helper_search() {
     restore_thread_position(SharedRoot);
-    IterationDepth = 1;
-    EasyMove = 0;
-    BestMove = 0;
-    PonderMove = 0;
-    ScoreDropped = 0;
-    MateIterations = 0;
-    PollCounter = 0;
-    SelDepth = 0;
-    RootMoveCount = 0;
-    BestLine[0] = 0;
-    BestLine[1] = 0;
+    reset_thread_search();
     eval_cache_resize();  // the shared settings, this thread's cache
 }
 

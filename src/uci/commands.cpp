@@ -279,18 +279,8 @@ void compute_time_budget(int T, int I, int movestogo, int ponder_option) {
 
 void reset_search_state() {
     SearchStartTime = now_ms();
-    IterationDepth = 1;
-    EasyMove = 0;
-    BestMove = 0;
-    PonderMove = 0;
-    ScoreDropped = 0;
-    MateIterations = 0;
     NodeCount = 0;
-    PollCounter = 0;
-    SelDepth = 0;
-    RootMoveCount = 0;
-    BestLine[0] = 0;
-    BestLine[1] = 0;
+    reset_thread_search();
 }
 
 namespace {

@@ -11,13 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "engine_process.h"
+#include "engine_lines.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-bool starts_with(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
 
 std::string bytes_of(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

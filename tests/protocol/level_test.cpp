@@ -8,63 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "engine_process.h"
+#include "engine_lines.h"
 
 namespace {
-
-bool starts_with(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
-
-// Lines until one starts with "bestmove" (included), or until the engine stays
-// silent for `timeout_ms`.
-std::vector<std::string> read_to_bestmove(EngineProcess& engine, int timeout_ms) {
-    std::vector<std::string> lines;
-    std::string line;
-    while (engine.next_line(line, timeout_ms)) {
-        lines.push_back(line);
-        if (starts_with(line, "bestmove")) break;
-    }
-    return lines;
-}
-
-// Everything printed within `ms`.
-std::vector<std::string> lines_for(EngineProcess& engine, int ms) {
-    std::vector<std::string> lines;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    std::string line;
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-        if (left.count() <= 0 || !engine.next_line(line, int(left.count()))) break;
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-bool has_line_starting(const std::vector<std::string>& lines, const std::string& prefix) {
-    for (const auto& l : lines)
-        if (starts_with(l, prefix)) return true;
-    return false;
-}
-
-std::string bestmove_of(const std::vector<std::string>& lines) {
-    if (lines.empty() || !starts_with(lines.back(), "bestmove ")) return "";
-    std::istringstream in(lines.back().substr(9));
-    std::string move;
-    in >> move;
-    return move;
-}
-
-std::set<std::string> legal_moves(const std::string& position) {
-    EngineProcess engine;
-    engine.send_line(position);
-    engine.send_line("perft 1");
-    std::set<std::string> moves;
-    std::string line;
-    while (engine.next_line(line, 10000) && !starts_with(line, "Nodes searched")) {
-        const size_t colon = line.find(": ");
-        if (colon != std::string::npos) moves.insert(line.substr(0, colon));
-    }
-    return moves;
-}
 
 TEST(Level, WaitsForTheGuiWhilePonderingOrInfiniteThenAnswersAtOnce) {
     const std::string position = "position startpos moves e2e4 e7e5";
@@ -98,7 +44,7 @@ TEST(Level, WaitsForTheGuiWhilePonderingOrInfiniteThenAnswersAtOnce) {
         }
         // Far below what any clock here would allow; only a level that went on
         // searching (or hung) takes longer.
-        const std::vector<std::string> lines = read_to_bestmove(engine, 3000);
+        const std::vector<std::string> lines = read_until_prefix(engine, "bestmove", 3000);
         EXPECT_TRUE(legal.count(bestmove_of(lines))) << c.go << " / " << c.ending;
         // The totals line before bestmove counts the nodes of every thread.
         ASSERT_GE(lines.size(), 2u);

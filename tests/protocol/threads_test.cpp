@@ -10,23 +10,11 @@
 #include <thread>
 #include <vector>
 
-#include "engine_process.h"
+#include "engine_lines.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-bool starts_with(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
-
-std::vector<std::string> read_until_prefix(EngineProcess& engine, const std::string& prefix, int timeout_ms = 60000) {
-    std::vector<std::string> lines;
-    std::string line;
-    while (engine.next_line(line, timeout_ms)) {
-        lines.push_back(line);
-        if (starts_with(line, prefix)) break;
-    }
-    return lines;
-}
 
 // The words of the bestmove line: the move, and the ponder move or "".
 struct Answer {
@@ -40,24 +28,6 @@ Answer answer_of(const std::vector<std::string>& lines) {
     std::string word;
     in >> a.best >> word >> a.ponder;
     return a;
-}
-
-long long field(const std::string& line, const std::string& key) {
-    const size_t at = line.find(" " + key + " ");
-    if (at == std::string::npos) return -1;
-    return std::stoll(line.substr(at + key.size() + 2));
-}
-
-std::set<std::string> legal_moves(const std::string& position) {
-    EngineProcess engine;
-    engine.send_line(position);
-    engine.send_line("perft 1");
-    std::set<std::string> moves;
-    for (const auto& l : read_until_prefix(engine, "Nodes searched", 10000)) {
-        const size_t colon = l.find(": ");
-        if (colon != std::string::npos && !starts_with(l, "Nodes")) moves.insert(l.substr(0, colon));
-    }
-    return moves;
 }
 
 std::string with_move(const std::string& position, const std::string& move) {
