@@ -43,7 +43,8 @@
 //   and the transposition table's slots.
 //
 // The main thread's alone: the book, the learning table (probe and store), the
-// input, all output and the time decisions.
+// input, all output, the time decisions and a playing level (search/level.h: a
+// level searches without helpers).
 //
 // Per helper the engine spends its pawn table (4 MB), its evaluation cache
 // ("Static evaluation cache size", 4 MB by default), some 230 KB of
