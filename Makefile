@@ -10,6 +10,7 @@ FUZZ_DIR   ?= build/fuzz
 EXE_DIR    ?= build/exe
 WINDOWS_DIR ?= build/windows
 WINE_DIR   ?= build/wine
+WINDOWS_PROFILE_DIR ?= build/windows-profile
 EXE        ?=
 FUZZ_SECONDS ?= 600
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
@@ -110,8 +111,10 @@ wine-prefix: windows-deps
 # vornaxel.exe for 64-bit Windows, cross-compiled from the same sources, and
 # $(WINDOWS_DIR)/vornaxel-windows-x86-64.zip (engine, book, a text for Windows
 # users). The bitbase and the book are made by the tools of the Linux build.
-# Optimised across files but not profile-guided: clang has no profiling runtime
-# for the MinGW target here.
+# Optimised across files and, unless PGO=0, by the record of a bench run: clang
+# has no profiling runtime for the MinGW target here, so the record comes from
+# the same sources built by clang for Linux ($(WINDOWS_PROFILE_DIR)), and the
+# Windows build reads it.
 # (The toolchain is named only when the build directory is made; a directory
 # made for the GCC toolchain of earlier versions is configured afresh.)
 define windows_configure
@@ -119,12 +122,28 @@ define windows_configure
 	  rm -rf $(WINDOWS_DIR)/CMakeCache.txt $(WINDOWS_DIR)/CMakeFiles; fi
 	cmake -S . -B $(WINDOWS_DIR) -DCMAKE_BUILD_TYPE=Release \
 	  $$(test -f $(WINDOWS_DIR)/CMakeCache.txt || echo -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake) \
-	  -DVORNAXEL_TESTS=OFF -DVORNAXEL_ARCH=$(ARCH) -DVORNAXEL_HOST_TOOLS=$(abspath $(BUILD_DIR)) -DVORNAXEL_PGO=
+	  -DVORNAXEL_TESTS=OFF -DVORNAXEL_ARCH=$(ARCH) -DVORNAXEL_HOST_TOOLS=$(abspath $(BUILD_DIR)) $(1)
 endef
 
+WINDOWS_PROFILE = $(abspath $(WINDOWS_PROFILE_DIR))/vornaxel.profdata
+
+ifeq ($(PGO),0)
 windows: build windows-deps
-	$(windows_configure)
+	$(call windows_configure,-DVORNAXEL_PGO=)
 	cmake --build $(WINDOWS_DIR) -j $(JOBS)
+else
+windows: build windows-deps
+	CXX=clang++ cmake -S . -B $(WINDOWS_PROFILE_DIR) -DCMAKE_BUILD_TYPE=Release -DVORNAXEL_TESTS=OFF \
+	  -DVORNAXEL_ARCH=$(ARCH) -DVORNAXEL_PGO=instr-generate -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld \
+	  -DCMAKE_AR=$$(command -v llvm-ar) -DCMAKE_RANLIB=$$(command -v llvm-ranlib)
+	cmake --build $(WINDOWS_PROFILE_DIR) -j $(JOBS) --target vornaxel
+	rm -f $(WINDOWS_PROFILE_DIR)/*.profraw
+	cd $(WINDOWS_PROFILE_DIR) && LLVM_PROFILE_FILE=bench.profraw ./vornaxel bench > /dev/null
+	llvm-profdata merge -o $(WINDOWS_PROFILE).new $(WINDOWS_PROFILE_DIR)/bench.profraw
+	cmp -s $(WINDOWS_PROFILE).new $(WINDOWS_PROFILE) && rm $(WINDOWS_PROFILE).new || mv $(WINDOWS_PROFILE).new $(WINDOWS_PROFILE)
+	$(call windows_configure,-DVORNAXEL_PGO=instr-use -DVORNAXEL_PGO_PROFILE=$(WINDOWS_PROFILE))
+	cmake --build $(WINDOWS_DIR) -j $(JOBS)
+endif
 
 # The protocol tests of the Linux build, run against vornaxel.exe under Wine.
 test-windows: windows wine-prefix
