@@ -110,9 +110,7 @@ bool depth_limit_reached() { return DepthLimit != 0 && IterationDepth > DepthLim
 
 bool has_search_limit() { return DepthLimit != 0 || NodeLimit != 0 || MoveTimeLimit != 0; }
 
-}  // namespace
-
-int32_t next_poll_interval() {
+int32_t node_limit_poll_interval() {
     // A limit already reached (while pondering it does not apply) needs no closer look.
     if (NodeLimit <= 0) return POLL_INTERVAL;
     // One reading: the helpers go on counting meanwhile.
@@ -121,6 +119,10 @@ int32_t next_poll_interval() {
     const uint64_t left = limit - nodes;
     return left < uint64_t(POLL_INTERVAL) ? int32_t(left) : POLL_INTERVAL;
 }
+
+}  // namespace
+
+int32_t next_poll_interval() { return level_poll_interval(node_limit_poll_interval()); }
 
 namespace {
 
@@ -151,7 +153,7 @@ void apply_stop_rules() {
 
 void periodic_check() {
     apply_stop_rules();
-    PollInterval = level_poll_interval(next_poll_interval());
+    PollInterval = next_poll_interval();
 }
 
 void on_ponderhit() {

@@ -49,7 +49,8 @@ void poll_input();
 // The node line and the stop rules; then the nodes to the next poll.
 void periodic_check();
 // The nodes from now to the next poll: never past the node limit, so that a
-// node-limited search stops on the limit itself.
+// node-limited search stops on the limit itself, and fine enough for a playing
+// level's budget.
 int32_t next_poll_interval();
 void on_ponderhit();
 

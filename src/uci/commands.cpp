@@ -316,7 +316,7 @@ bool think(int infinite, int wtime, int btime, int winc, int binc, int movestogo
     MoveTimeLimit = movetime;
     MoveTimeStart = SearchStartTime;
     SearchStatus = ponder ? Pondering : Thinking;
-    PollInterval = level_poll_interval(next_poll_interval());
+    PollInterval = next_poll_interval();
     level_begin_search();
 
     // The book's move is taken only as a legal move of this position.
