@@ -20,13 +20,7 @@ int QSearchCheckPlies = 3;
 void node_setup() {
     NodeCount++;
     if (++PollCounter >= PollInterval) {
-        // Only the main thread reads the input and the clock.
-        if (is_main_thread()) {
-            poll_input();
-            periodic_check();
-        } else {
-            helper_poll();
-        }
+        search_poll();
         PollCounter = 0;
     }
     PlyRecord& r = PlyStack[Ply];

@@ -175,6 +175,8 @@ void deepen(const Move* searchMoves) {
         for (int i = 0; i < n; i++) build_root_move(candidates[i]);
     }
     if (RootMoveCount == 0) {
+        // A helper has nothing to search; the main thread alone reports it.
+        if (!main) return;
         // Mated or stalemated: the result is known and no iteration can add to it.
         print_finished_position(PlyStack[0].checkers != 0);
         wait_for_search_end();

@@ -13,6 +13,7 @@
 #include "eval/pawns.h"
 #include "search/root.h"
 #include "search/timecontrol.h"
+#include "uci/console.h"
 #include "uci/output.h"
 
 namespace vornaxel {
@@ -28,16 +29,21 @@ struct Helper {
 
 // Everything below the mutex is guarded by it, except where said.
 std::mutex PoolMutex;
-std::condition_variable HelpersWake;  // a search to join, or fewer helpers wanted
-std::condition_variable MainWakes;    // a helper is ready, or has left its search
+std::condition_variable HelpersWake;  // a search to join, tables to resize, or fewer helpers wanted
+std::condition_variable MainWakes;    // a helper is ready, has left its search or resized its tables
 int HelpersWanted = 0;                // a helper whose index is above this ends
-int HelpersReady = 0;                 // helpers running, their counters published
+int HelpersReady = 0;                 // helpers running, their counters published and tables allocated
 int HelpersSearching = 0;             // helpers not yet back from the current search
+int HelpersResizing = 0;              // helpers not yet done with the current resize
 uint64_t SearchNumber = 0;            // raised for every search the helpers join
+uint64_t ResizeNumber = 0;            // raised whenever the helpers' tables change size
 
 // The main thread's alone (helpers read them during a search, when they stay put).
 std::vector<std::unique_ptr<Helper>> Helpers;
 Relaxed<uint64_t>* MainNodes = nullptr;
+// The helpers whose nodes count in the totals: those of the current (or last)
+// search, none when it searched alone (a playing level, a tester's search).
+size_t CountedHelpers = 0;
 
 // The root of the current search, written before the helpers are woken.
 PositionRecord SharedRoot;
@@ -48,35 +54,59 @@ Move SharedSearchMoves[SEARCH_MOVES_CAPACITY];
 void begin_helper_search() {
     restore_thread_position(SharedRoot);
     reset_thread_search();
-    eval_cache_resize();  // the shared settings, this thread's cache
+    // Sized when the options were set: nothing to do unless a tester's command
+    // changed the settings behind the options' back.
+    eval_cache_resize();
+    PollInterval = node_limit_poll_interval();
+}
+
+// What a helper is woken for: a search, a new size of its tables, or its end.
+enum class HelperJob { Search, Resize, End };
+
+HelperJob wait_for_job(int index, uint64_t& searched, uint64_t& resized) {
+    std::unique_lock lock(PoolMutex);
+    HelpersWake.wait(lock, [&] { return SearchNumber != searched || ResizeNumber != resized || index > HelpersWanted; });
+    if (index > HelpersWanted) return HelperJob::End;
+    if (ResizeNumber != resized) {
+        resized = ResizeNumber;
+        return HelperJob::Resize;
+    }
+    searched = SearchNumber;
+    return HelperJob::Search;
+}
+
+void report_done(int& counter) {
+    {
+        std::lock_guard lock(PoolMutex);
+        counter--;
+    }
+    MainWakes.notify_all();
 }
 
 void helper_main(int index, Helper* self) {
     ThreadIndex = index;
-    // The thread's own tables, allocated (and so first touched) by the thread.
+    // The thread's own tables, allocated (and so first touched) by the thread,
+    // before it counts as ready: no search pays for them on its clock.
     pawn_table_alloc();
-    uint64_t joined;
+    eval_cache_resize();
+    uint64_t searched, resized;
     {
         std::lock_guard lock(PoolMutex);
         self->nodes = &NodeCount;
-        joined = SearchNumber;
+        searched = SearchNumber;
+        resized = ResizeNumber;
         HelpersReady++;
     }
     MainWakes.notify_all();
-    for (;;) {
-        {
-            std::unique_lock lock(PoolMutex);
-            HelpersWake.wait(lock, [&] { return SearchNumber != joined || index > HelpersWanted; });
-            if (index > HelpersWanted) break;
-            joined = SearchNumber;
+    for (HelperJob job; (job = wait_for_job(index, searched, resized)) != HelperJob::End;) {
+        if (job == HelperJob::Resize) {
+            eval_cache_resize();  // the shared settings, this thread's cache
+            report_done(HelpersResizing);
+            continue;
         }
         begin_helper_search();
         root_search(SharedSearchMoves);
-        {
-            std::lock_guard lock(PoolMutex);
-            HelpersSearching--;
-        }
-        MainWakes.notify_all();
+        report_done(HelpersSearching);
     }
     eval_cache_free();
     pawn_table_free();
@@ -131,6 +161,21 @@ void set_search_threads(int count) {
 
 int search_thread_count() { return int(Helpers.size()) + 1; }
 
+void resize_helper_tables() {
+    if (Helpers.empty()) return;
+    stop_helpers();
+    std::unique_lock lock(PoolMutex);
+    HelpersResizing = int(Helpers.size());
+    ResizeNumber++;
+    HelpersWake.notify_all();
+    MainWakes.wait(lock, [] { return HelpersResizing == 0; });
+}
+
+void reset_node_totals() {
+    NodeCount = 0;
+    CountedHelpers = 0;
+}
+
 void start_helpers(const Move* searchMoves) {
     if (Helpers.empty()) return;
     save_position(SharedRoot);
@@ -139,6 +184,9 @@ void start_helpers(const Move* searchMoves) {
     SharedSearchMoves[n] = 0;
     MainNodes = &NodeCount;
     for (const auto& helper : Helpers) *helper->nodes = 0;
+    CountedHelpers = Helpers.size();
+    // The main thread's share of a node limit is smaller from here on.
+    PollInterval = next_poll_interval();
     {
         std::lock_guard lock(PoolMutex);
         HelpersSearching = int(Helpers.size());
@@ -154,18 +202,34 @@ void stop_helpers() {
     MainWakes.wait(lock, [] { return HelpersSearching == 0; });
 }
 
+int threads_in_search() { return int(CountedHelpers) + 1; }
+
 uint64_t total_nodes() {
-    if (Helpers.empty()) return NodeCount;
+    if (CountedHelpers == 0) return NodeCount;
     uint64_t nodes = is_main_thread() || MainNodes == nullptr ? uint64_t(NodeCount) : uint64_t(*MainNodes);
-    for (const auto& helper : Helpers) nodes += *helper->nodes;
+    for (size_t i = 0; i < CountedHelpers; i++) nodes += *Helpers[i]->nodes;
     return nodes;
 }
 
+namespace {
 void helper_poll() {
-    // The node limit counts the nodes of all threads; the first thread that
-    // finds it reached stops them all. While pondering no limit applies.
-    if (NodeLimit != 0 && SearchStatus != Pondering && total_nodes() >= uint64_t(int64_t(NodeLimit)))
-        SearchStatus = Stop;
+    // A helper reads no input and no clock: the main thread decides when the
+    // search ends, and the helper sees it in the stop flag at its next node.
+    // Only the node limit, a limit of all threads' nodes together, is looked at
+    // here, so that it holds however the system shares the processors out.
+    // While pondering no limit applies.
+    if (SearchStatus != Pondering && node_limit_reached()) SearchStatus = Stop;
+    PollInterval = node_limit_poll_interval();
+}
+}  // namespace
+
+void search_poll() {
+    if (is_main_thread()) {
+        poll_input();
+        periodic_check();
+    } else {
+        helper_poll();
+    }
 }
 
 int next_iteration(int current) {

@@ -68,8 +68,9 @@ constexpr int MAX_SEARCH_THREADS = 1024;
 extern constinit thread_local int ThreadIndex;
 inline bool is_main_thread() { return ThreadIndex == 0; }
 
-// Between searches: starts or ends helpers until there are count - 1 of them
-// (fewer if the system refuses threads). Ending helpers frees their tables.
+// Between searches, when the option is set: starts or ends helpers until there
+// are count - 1 of them (fewer if the system refuses threads). A new helper has
+// its tables before this returns; an ended one has freed them.
 void set_search_threads(int count);
 int search_thread_count();
 
@@ -94,8 +95,19 @@ public:
 // The nodes of all threads in the current (or last) search.
 uint64_t total_nodes();
 
-// A helper's look at the limits every PollInterval of its nodes.
-void helper_poll();
+// Every PollInterval nodes of each thread: the main thread reads the input and
+// the clock, a helper looks only at the node limit.
+void search_poll();
+
+// Between searches, after the evaluation cache's settings changed: every
+// helper resizes its own cache, and this returns when all have.
+void resize_helper_tables();
+
+// At the start of every search: the totals count this search's nodes alone
+// (a search without helpers counts only the main thread's).
+void reset_node_totals();
+// The threads whose nodes the totals count: 1 plus the helpers in this search.
+int threads_in_search();
 
 // The iteration a thread searches after `current` (1 before the first): the
 // main thread's next, a helper's next or one beyond.

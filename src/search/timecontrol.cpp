@@ -1,5 +1,6 @@
 #include "search/timecontrol.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -59,32 +60,24 @@ int32_t now_ms() {
     return int32_t(uint32_t(uint64_t(monotonic_ms() - base)));
 }
 
-int input_available() { return console_input_pending() ? 1 : 0; }
+bool node_limit_reached() { return NodeLimit != 0 && total_nodes() >= uint64_t(int64_t(NodeLimit)); }
 
-void poll_input() {
-    if (InputPollOff || !input_available()) return;
-    static std::string line;
-    if (!console_read_input_line(line)) line = "quit\n";
-    if (command_word_is(line.c_str(), "quit")) {
-        engine_quit();
-    } else if (command_word_is(line.c_str(), "stop")) {
-        SearchStatus = Stop;
-    } else if (command_word_is(line.c_str(), "ponderhit")) {
-        on_ponderhit();
-    } else if (command_word_is(line.c_str(), "isready")) {
-        // A GUI waits for this answer; the search goes on.
-        std::printf("readyok\n");
-    } else if (line.find_first_not_of(" \t\r\n") != std::string::npos) {
-        // Anything else (a new position, options, the next go) is the GUI's next
-        // step: it runs, in order, once this search has given its bestmove.
-        console_defer_line(line);
-    }
+int32_t node_limit_poll_interval() {
+    // A limit already reached (while pondering it does not apply) needs no closer look.
+    if (NodeLimit <= 0) return POLL_INTERVAL;
+    // One reading: the other threads go on counting meanwhile.
+    const uint64_t limit = uint64_t(int64_t(NodeLimit)), nodes = total_nodes();
+    if (nodes >= limit) return POLL_INTERVAL;
+    // Each thread takes its share of what is left, and of one interval, before
+    // it looks again: also a thread that the system left waiting since its
+    // last look, and that resumes after the others reached the limit, passes
+    // it by its share of an interval at most.
+    const uint64_t left = limit - nodes;
+    const uint64_t share = std::min<uint64_t>(left, POLL_INTERVAL) / uint64_t(threads_in_search());
+    return share < 1 ? 1 : int32_t(share);
 }
 
 namespace {
-
-// Counts the nodes of every search thread.
-bool node_limit_reached() { return NodeLimit != 0 && total_nodes() >= uint64_t(int64_t(NodeLimit)); }
 
 // A search without clock, node or move-time limit that its depth limit would
 // end: nothing else bounds the scoring of its root list.
@@ -109,16 +102,6 @@ bool hard_limit_reached(int32_t elapsed) {
 bool depth_limit_reached() { return DepthLimit != 0 && IterationDepth > DepthLimit; }
 
 bool has_search_limit() { return DepthLimit != 0 || NodeLimit != 0 || MoveTimeLimit != 0; }
-
-int32_t node_limit_poll_interval() {
-    // A limit already reached (while pondering it does not apply) needs no closer look.
-    if (NodeLimit <= 0) return POLL_INTERVAL;
-    // One reading: the helpers go on counting meanwhile.
-    const uint64_t limit = uint64_t(int64_t(NodeLimit)), nodes = total_nodes();
-    if (nodes >= limit) return POLL_INTERVAL;
-    const uint64_t left = limit - nodes;
-    return left < uint64_t(POLL_INTERVAL) ? int32_t(left) : POLL_INTERVAL;
-}
 
 }  // namespace
 

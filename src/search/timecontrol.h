@@ -42,12 +42,14 @@ int32_t now_ms();
 // Milliseconds since the go command.
 int32_t elapsed_ms();
 
-// Non-zero when a read of standard input would not block (input or its end).
-int input_available();
-
-void poll_input();
-// The node line and the stop rules; then the nodes to the next poll.
+// The main thread's look at the clock every PollInterval nodes: the node line
+// and the stop rules; then the nodes to the next poll.
 void periodic_check();
+// The node limit counts the nodes of every thread in the search.
+bool node_limit_reached();
+// The nodes a thread searches before it looks at the node limit again: its
+// share of the nodes left (all of them at one thread), at most POLL_INTERVAL.
+int32_t node_limit_poll_interval();
 // The nodes from now to the next poll: never past the node limit, so that a
 // node-limited search stops on the limit itself, and fine enough for a playing
 // level's budget.

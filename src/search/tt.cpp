@@ -22,8 +22,9 @@ constexpr int BUCKET_SLOTS = 4;
 constexpr int BUCKET_BYTES = BUCKET_SLOTS * int(sizeof(TransEntry));
 static_assert(BUCKET_BYTES == 64);
 
-constexpr int MIN_MEGABYTES = 1;
-constexpr int MAX_MEGABYTES = 2047;  // keeps megabytes * 2^20 inside a signed 32-bit int
+// The size last asked for, in buckets: a table the system gave smaller is not
+// asked for again at every go.
+size_t RequestedBuckets = 0;
 
 constexpr uint32_t INFO_MOVE_MASK = 0x1ffff;
 constexpr int INFO_BOUND_SHIFT = 19;
@@ -65,15 +66,6 @@ uint32_t pack_info(Move move, int bound, int mateThreat) {
            uint32_t(SearchGeneration) << INFO_GENERATION_SHIFT;
 }
 
-size_t bucket_count_for(int megabytes) {
-    int32_t bytes = megabytes * (int32_t(1) << 20);
-    if (bytes < 65536) return 512;
-    // 64-bit on purpose: the last doubling reaches 2^31 for the largest sizes.
-    int64_t buckets = 2048;
-    while (buckets * BUCKET_BYTES <= bytes) buckets *= 2;
-    return size_t(buckets / 2);
-}
-
 TransEntry* allocate_buckets(size_t buckets) {
     return static_cast<TransEntry*>(table_alloc(buckets * BUCKET_BYTES));
 }
@@ -90,25 +82,35 @@ TransEntry* bucket_of(uint64_t key) {
 
 }  // namespace
 
+size_t tt_buckets_for(int megabytes) {
+    if (megabytes < TT_MIN_MEGABYTES) megabytes = TT_MIN_MEGABYTES;
+    if (megabytes > TT_MAX_MEGABYTES) megabytes = TT_MAX_MEGABYTES;
+    const int64_t bytes = int64_t(megabytes) << 20;
+    if (bytes < 65536) return 512;
+    int64_t buckets = 2048;
+    while (buckets * BUCKET_BYTES <= bytes) buckets *= 2;
+    return size_t(buckets / 2);
+}
+
 void tt_resize(int megabytes) {
-    if (megabytes < MIN_MEGABYTES) megabytes = MIN_MEGABYTES;
-    if (megabytes > MAX_MEGABYTES) megabytes = MAX_MEGABYTES;
-    size_t wanted = bucket_count_for(megabytes);
+    const size_t wanted = tt_buckets_for(megabytes);
+    if (wanted == RequestedBuckets && TTEntries != nullptr) return;
+    RequestedBuckets = wanted;
     if (wanted == TTBucketCount && TTEntries != nullptr) return;
 
     // Ask while the old block is still held, so that a refused request costs
-    // nothing: the existing table, contents and all, stays in service.
+    // nothing when a smaller table is asked for after a larger one.
     if (TransEntry* block = allocate_buckets(wanted)) {
         release_block();
         TTEntries = block;
         TTBucketCount = wanted;
         return;
     }
-    if (TTEntries != nullptr && TTEntries != FallbackBucket) return;
 
-    // No table to keep: take the largest power of two the system will give.
+    // The largest power of two the system will give, the old table's memory
+    // included.
     release_block();
-    for (size_t buckets = wanted / 2; buckets >= 1; buckets /= 2) {
+    for (size_t buckets = wanted; buckets >= 1; buckets /= 2) {
         if (TransEntry* block = allocate_buckets(buckets)) {
             TTEntries = block;
             TTBucketCount = buckets;
@@ -125,6 +127,8 @@ void tt_clear() {
 }
 
 void tt_free() { release_block(); }
+
+size_t tt_megabytes() { return TTBucketCount * BUCKET_BYTES >> 20; }
 
 bool tt_probe(TTHit& hit) {
     const uint64_t key = HashKey;

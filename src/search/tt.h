@@ -50,7 +50,19 @@ struct TTHit {
 // probe finds it in the cache.
 inline void tt_prefetch(uint64_t key) { __builtin_prefetch(TTEntries + (key & (TTBucketCount - 1)) * 4); }
 
+// The option "Hash": the table's size in megabytes.
+constexpr int TT_MIN_MEGABYTES = 1;
+constexpr int TT_MAX_MEGABYTES = 1048576;
+
+// The largest power of two of buckets not above `megabytes`, at least 512 (a
+// size beyond the range counts as its bound).
+size_t tt_buckets_for(int megabytes);
+// A table of (about) `megabytes`; a size the system cannot give is answered by
+// the largest power of two that it can. The same size asked again keeps the
+// table and its contents, also when less was given.
 void tt_resize(int megabytes);
+// The table's size in megabytes, as given.
+size_t tt_megabytes();
 void tt_clear();
 void tt_free();
 // Per mille of the table in use by the current search: the share of the first

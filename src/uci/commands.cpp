@@ -279,7 +279,7 @@ void compute_time_budget(int T, int I, int movestogo, int ponder_option) {
 
 void reset_search_state() {
     SearchStartTime = now_ms();
-    NodeCount = 0;
+    reset_node_totals();
     reset_thread_search();
 }
 

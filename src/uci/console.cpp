@@ -8,6 +8,9 @@
 #include <mutex>
 #include <thread>
 
+#include "search/timecontrol.h"
+#include "uci/main.h"
+
 namespace vornaxel {
 
 namespace {
@@ -114,6 +117,26 @@ bool console_read_line(std::string& line) {
 void console_defer_line(const std::string& line) { DeferredLines.push_back(line); }
 
 bool console_input_pending() { return InputWaiting.load(std::memory_order_acquire); }
+
+void poll_input() {
+    if (InputPollOff || !console_input_pending()) return;
+    static std::string line;
+    if (!console_read_input_line(line)) line = "quit\n";
+    if (command_word_is(line.c_str(), "quit")) {
+        engine_quit();
+    } else if (command_word_is(line.c_str(), "stop")) {
+        SearchStatus = Stop;
+    } else if (command_word_is(line.c_str(), "ponderhit")) {
+        on_ponderhit();
+    } else if (command_word_is(line.c_str(), "isready")) {
+        // A GUI waits for this answer; the search goes on.
+        std::printf("readyok\n");
+    } else if (line.find_first_not_of(" \t\r\n") != std::string::npos) {
+        // Anything else (a new position, options, the next go) is the GUI's next
+        // step: it runs, in order, once this search has given its bestmove.
+        console_defer_line(line);
+    }
+}
 
 void console_wait_input(int timeout_ms) {
     start_reader();

@@ -37,6 +37,11 @@ bool console_input_pending();
 // Sleeps until input is pending or timeout_ms have passed.
 void console_wait_input(int timeout_ms);
 
+// The main thread's look at the input during a search (no other thread reads
+// it): "stop", "ponderhit" and "quit" act at once, "isready" is answered, and
+// any other line waits for the command loop. Never blocks.
+void poll_input();
+
 // The system's part.
 // Standard output unbuffered where each printed piece is still written at once
 // (Linux), else buffered and sent by console_flush (Windows, whose C runtime

@@ -83,7 +83,7 @@ void register_option(const char* name, const char* defaultValue, int type, int m
 
 void register_all_options() {
     OptionCount = 0;
-    register_option("Hash", "32", OPTION_SPIN, 4, 1024);
+    register_option("Hash", "32", OPTION_SPIN, TT_MIN_MEGABYTES, TT_MAX_MEGABYTES);
     register_option("Threads", "1", OPTION_SPIN, 1, MAX_SEARCH_THREADS);
     register_option("Aggressiveness", "150", OPTION_SPIN, 0, 200);
     register_option("Cowardice", "100", OPTION_SPIN, 0, 200);
@@ -175,15 +175,28 @@ void apply_eval_cache_settings() {
     EvalCacheMB = bounded(option_int("Static evaluation cache size"), -1, 1024);
 }
 
-// A large table takes a while to allocate and clear: it is done when its
-// option is set, so that the GUI's isready waits for it and no go pays for it
-// on its clock. An unchanged size keeps the table and its contents.
+// A table smaller than asked for is said once, when the option is set.
+void resize_hash() {
+    const int asked = option_int("Hash");
+    tt_resize(asked);
+    if (TTBucketCount < tt_buckets_for(asked))
+        std::printf("info string Hash %d MB is more memory than the system has free: the table has %zu MB\n", asked,
+                    tt_megabytes());
+}
+
+// A large table takes a while to allocate and clear, and a helper thread to
+// start with its tables: it is done when its option is set, so that the GUI's
+// isready waits for it and no go pays for it on its clock. An unchanged size
+// keeps the table and its contents.
 void resize_table_of(const UciOption& o) {
     if (&o == find_option("Hash")) {
-        tt_resize(option_int("Hash"));
+        resize_hash();
+    } else if (&o == find_option("Threads")) {
+        set_search_threads(option_int("Threads"));
     } else if (&o == find_option("Static evaluation cache") || &o == find_option("Static evaluation cache size")) {
         apply_eval_cache_settings();
         eval_cache_resize();
+        resize_helper_tables();
     }
 }
 

@@ -165,6 +165,68 @@ TEST(Threads, CountAndTablesChangeBetweenSearches) {
     expect_clean_exit(engine);
 }
 
+// A GUI that ponders on a move that mates the engine (or analyses into a
+// stalemate) meets a root without moves: the helpers have nothing to do, the
+// main thread alone reports the result, once, and answers the GUI's next words
+// at once, however many threads there are.
+TEST(Threads, FinishedPositionAnswersOnceAndEndsOnTheGuisWord) {
+    const std::string mated = "position fen 7k/6Q1/6K1/8/8/8/8/8 b - - 0 1";
+    const std::string stalemated = "position fen 7k/8/6QK/8/8/8/8/8 b - - 0 1";
+    enum class Ending { Stop, Quit, InputEnds, PonderhitThenStop };
+    struct Case {
+        int threads;
+        std::string position, go;
+        Ending ending;
+    };
+    const std::vector<Case> cases = {
+        {4, mated, "go infinite", Ending::Quit},
+        {4, mated, "go infinite", Ending::InputEnds},
+        {8, stalemated, "go infinite", Ending::Quit},
+        {8, stalemated, "go infinite", Ending::Stop},
+        {4, mated, "go ponder wtime 5000 btime 5000", Ending::Stop},
+        {3, stalemated, "go ponder wtime 5000 btime 5000", Ending::PonderhitThenStop},
+        {16, mated, "go infinite", Ending::Stop},
+        {1, stalemated, "go infinite", Ending::InputEnds},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::to_string(c.threads) + " threads, " + c.position + ", " + c.go;
+        EngineProcess engine;
+        engine.send_line("setoption name Threads value " + std::to_string(c.threads));
+        engine.send_line(c.position);
+        engine.send_line(c.go);
+        engine.send_line("isready");
+        std::vector<std::string> lines = read_until_prefix(engine, "readyok", 20000);
+        ASSERT_FALSE(lines.empty()) << what;
+        EXPECT_EQ(lines.back(), "readyok") << what;
+        // Nothing more comes while the engine waits for the GUI.
+        for (const auto& l : lines_for(engine, 300)) lines.push_back(l);
+        const auto start = Clock::now();
+        switch (c.ending) {
+            case Ending::Quit: engine.send_line("quit"); break;
+            case Ending::InputEnds: engine.close_input(); break;
+            case Ending::PonderhitThenStop: engine.send_line("ponderhit"); [[fallthrough]];
+            case Ending::Stop: engine.send_line("stop"); break;
+        }
+        const bool answers = c.ending == Ending::Stop || c.ending == Ending::PonderhitThenStop;
+        if (answers) {
+            for (const auto& l : read_until_prefix(engine, "bestmove", 5000)) lines.push_back(l);
+            EXPECT_EQ(bestmove_of(lines), "0000") << what;
+            EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500)) << what << ": stop answered late";
+            engine.send_line("quit");
+        }
+        EXPECT_EQ(engine.wait_exit(), 0) << what;
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(5)) << what;
+        EXPECT_EQ(engine.stderr_text(), "") << what;
+        int results = 0, answers_seen = 0;
+        for (const auto& l : lines) {
+            if (starts_with(l, "info depth 0 score")) results++;
+            if (starts_with(l, "bestmove")) answers_seen++;
+        }
+        EXPECT_EQ(results, 1) << what;
+        EXPECT_EQ(answers_seen, answers ? 1 : 0) << what;
+    }
+}
+
 TEST(Threads, QuitDuringASearchEndsAtOnce) {
     for (const bool close_instead : {false, true}) {
         EngineProcess engine;

@@ -11,7 +11,7 @@ namespace {
 const std::vector<std::string> ExpectedUciReply = {
     "id name Vornaxel 1.0.1",
     "id author the Vornaxel developers",
-    "option name Hash type spin default 32 min 4 max 1024",
+    "option name Hash type spin default 32 min 1 max 1048576",
     "option name Threads type spin default 1 min 1 max 1024",
     "option name Aggressiveness type spin default 150 min 0 max 200",
     "option name Cowardice type spin default 100 min 0 max 200",
@@ -125,7 +125,7 @@ TEST(UciFrame, HostileInputNeverBreaksTheProcess) {
     int status = -1;
     std::string out = session(
         {long_line + "\n", long_isready, high_bytes + "\n", "\xc9SREADY\n",
-         "setoption name " + long_name + " value 1\n", "setoption name Hash value " + std::string(500, '9') + "\n",
+         "setoption name " + long_name + " value 1\n", "setoption name MultiPV value " + std::string(500, '9') + "\n",
          "setoption name Hash value -99999999999999999999\n", "setoption name Hash value abc\n",
          "setoption name UCI_EngineAbout value " + std::string(400, 'v') + "\n", "setoption name value\n",
          "setoption name \n", "setoption name", "\nisready\n"},

@@ -58,14 +58,38 @@ TEST_F(SearchThreads, HelpersSearchTheSameRootAndCountTheirNodes) {
     }
 }
 
-TEST_F(SearchThreads, NodeLimitCountsEveryThread) {
-    constexpr int limit = 300000;
+// A node limit is the whole search's, at any thread count: exact at one
+// thread, passed by a few nodes a thread at more.
+TEST_F(SearchThreads, NodeLimitHoldsForAllThreadsTogether) {
+    for (const int threads : {1, 2, 4, 6, 16})
+        for (const int limit : {1000, 5000, 30000}) {
+            set_fen(MIDDLE_GAME);
+            think_with(threads, 0, limit);
+            EXPECT_GE(total_nodes(), uint64_t(limit)) << threads << " threads, " << limit;
+            EXPECT_LE(total_nodes(), uint64_t(limit) + (threads == 1 ? 0 : 300)) << threads << " threads, " << limit;
+        }
+}
+
+TEST_F(SearchThreads, HelpersAreMadeWhenTheOptionIsSet) {
+    set_option("Threads value 5");
+    EXPECT_EQ(search_thread_count(), 5) << "before any search";
+    set_option("Threads value 2");
+    EXPECT_EQ(search_thread_count(), 2);
+}
+
+// The totals are this search's: a search without helpers (a playing level)
+// after one with them counts its own nodes alone.
+TEST_F(SearchThreads, TotalsCountOnlyThisSearchsThreads) {
     set_fen(MIDDLE_GAME);
-    think_with(4, 0, limit);
-    // The main thread did only part of the nodes that ended the search.
-    EXPECT_GE(total_nodes(), uint64_t(limit));
-    EXPECT_LT(uint64_t(NodeCount), uint64_t(limit));
-    EXPECT_LT(total_nodes(), uint64_t(limit) + 4 * uint64_t(POLL_INTERVAL) + 20000);
+    think_with(4, 7, 0);
+    ASSERT_GT(total_nodes(), uint64_t(NodeCount));
+    set_option("UCI_LimitStrength value true");
+    set_option("UCI_Elo value 2040");
+    static const Move none[1] = {0};
+    think(1, 0, 0, 0, 0, 0, 0, 0, 5000, 0, none);
+    EXPECT_EQ(total_nodes(), uint64_t(NodeCount));
+    EXPECT_EQ(total_nodes(), 5000u);
+    set_option("UCI_LimitStrength value false");
 }
 
 }  // namespace

@@ -1,5 +1,10 @@
 #include "search/tt.h"
 
+#include <climits>
+#include <cstdint>
+
+#include "board/memory.h"
+
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -63,11 +68,12 @@ TEST_F(TransTable, SizingFollowsTheLargestPowerOfTwo) {
         size_t buckets;
     };
     const Case cases[] = {
-        {4, 65536},   {32, 524288},   {100, 1048576}, {127, 1048576}, {1024, 16777216},
-        // Out of the option's range: clamped to 1..2047 megabytes.
-        {0, 16384},   {-5, 16384},    {5000, 16777216},
+        {1, 16384},   {4, 65536},   {32, 524288},   {100, 1048576}, {127, 1048576}, {1024, 16777216},
+        // Out of the option's range: clamped to its bounds.
+        {0, 16384},   {-5, 16384},
     };
     for (const Case& c : cases) {
+        EXPECT_EQ(tt_buckets_for(c.megabytes), c.buckets) << c.megabytes << " MB";
         tt_resize(c.megabytes);
         EXPECT_EQ(TTBucketCount, c.buckets) << c.megabytes << " MB";
         ASSERT_NE(TTEntries, nullptr) << c.megabytes << " MB";
@@ -75,6 +81,52 @@ TEST_F(TransTable, SizingFollowsTheLargestPowerOfTwo) {
         TTEntries[0].key = 1;
         TTEntries[TTBucketCount * 4 - 1].key = 1;
     }
+    // Sizes beyond what a test machine has, computed only: 64-bit arithmetic
+    // up to the top of the range and no further.
+    EXPECT_EQ(tt_buckets_for(65536), size_t(1) << 30);
+    EXPECT_EQ(tt_buckets_for(TT_MAX_MEGABYTES), size_t(1) << 34);
+    EXPECT_EQ(tt_buckets_for(INT_MAX), size_t(1) << 34);
+}
+
+TEST(TableMemory, LargeBlocksMustFitWhatTheSystemHas) {
+    constexpr size_t MB = size_t(1) << 20;
+    struct Case {
+        size_t bytes, available;
+        bool fits;
+    };
+    const Case cases[] = {
+        {512 * 1024, 0, true},                 // small tables are never refused
+        {64 * MB, 8192 * MB, true},
+        {7168 * MB, 8192 * MB, true},          // an eighth stays free
+        {7169 * MB, 8192 * MB, false},
+        {65536 * MB, 24576 * MB, false},
+        {2 * MB, 1 * MB, false},
+        {size_t(1) << 40, SIZE_MAX, true},     // a system that does not say grants everything
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(block_fits(c.bytes, c.available), c.fits) << c.bytes << " of " << c.available;
+    EXPECT_GT(system_memory_available(), 64 * MB) << "the machine's free memory is read";
+}
+
+// A GUI or a tester may ask for far more than the machine has: the engine
+// takes the largest table there is memory for, and asks only once.
+TEST_F(TransTable, SizeBeyondTheMachineGivesTheLargestThatFits) {
+    MemoryCeiling = size_t(80) << 20;
+    tt_resize(TT_MAX_MEGABYTES);
+    EXPECT_EQ(TTBucketCount, size_t(1) << 20) << "64 MB: 70 MB may be taken of 80";
+    HashKey = 0x1234567887654321ull;
+    tt_store(9, 60, 0, BOUND_EXACT, 0);
+    TransEntry* const given = TTEntries;
+    // The next go asks for the option's size again: the table stays, contents and all.
+    tt_resize(TT_MAX_MEGABYTES);
+    TTHit hit{};
+    EXPECT_EQ(TTEntries, given);
+    EXPECT_TRUE(tt_probe(hit));
+    // A table that is already larger than the ceiling's share is given up for one that fits.
+    MemoryCeiling = size_t(20) << 20;
+    tt_resize(65536);
+    EXPECT_EQ(TTBucketCount, size_t(1) << 18);
+    MemoryCeiling = SIZE_MAX;
 }
 
 TEST_F(TransTable, ResizeKeepsContentsOnlyForTheSameBucketCount) {
@@ -286,14 +338,13 @@ TEST_F(TransTable, RefusedMemoryNeverLeavesTheEngineWithoutATable) {
         lim.rlim_cur = lim.rlim_max = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(256) << 20);
         if (setrlimit(RLIMIT_AS, &lim) != 0) std::exit(2);
 
-        // A table in service stays, with its contents, when a larger one is refused.
+        // A larger table refused while one is in service: the largest that can
+        // be had with the old one's memory given back.
         tt_resize(32);
-        TransEntry* before = TTEntries;
         HashKey = 42;
-        tt_store(9, 60, 0, BOUND_EXACT, 0);
         tt_resize(1024);
         TTHit hit{};
-        if (TTEntries != before || TTBucketCount != 524288 || !tt_probe(hit)) std::exit(3);
+        if (TTEntries == nullptr || TTBucketCount < 524288 || TTBucketCount >= 16777216) std::exit(3);
 
         // Without a table to keep, the largest block that can be had is taken.
         tt_free();

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
+#include "board/memory.h"
 #include "board/notation.h"
 #include "eval/eval.h"
 #include "search/tt.h"
@@ -15,9 +17,16 @@ namespace {
 
 class Options : public ::testing::Test {
 protected:
+    // The tables the cases ask for are far beyond the machine: the engine
+    // takes what fits, here no more than a test should.
     void SetUp() override {
         init_tables();
+        MemoryCeiling = size_t(64) << 20;
         register_all_options();
+    }
+    void TearDown() override {
+        MemoryCeiling = SIZE_MAX;
+        tt_resize(32);
     }
     static std::string value(const char* name) { return find_option(name)->value; }
 };
@@ -40,9 +49,9 @@ TEST_F(Options, SetoptionStoresTextAsGiven) {
     };
     const Case cases[] = {
         {"Hash value 64\n", "Hash", "64"},
-        {"Hash value 99999\n", "Hash", "1024"},  // spin values are clamped into min..max
-        {"Hash value -5\n", "Hash", "4"},
-        {"Hash value abc\n", "Hash", "4"},  // no number reads as 0, then clamped
+        {"Hash value 9999999\n", "Hash", "1048576"},  // spin values are clamped into min..max
+        {"Hash value -5\n", "Hash", "1"},
+        {"Hash value abc\n", "Hash", "1"},  // no number reads as 0, then clamped
         {"Passed pawns value 1000000\n", "Passed pawns", "200"},
         {"Checks in quiescence search value -3\n", "Checks in quiescence search", "0"},
         {"Ponder value yes\n", "Ponder", "yes"},
@@ -67,7 +76,7 @@ TEST_F(Options, ValuesReadAsTheirTypes) {
     set_option("Hash value   100xyz\n");
     EXPECT_EQ(option_int("Hash"), 100);
     set_option("Hash value 99999999999999999999\n");
-    EXPECT_EQ(option_int("Hash"), 1024);
+    EXPECT_EQ(option_int("Hash"), 1048576);
     set_option("Ponder value yes\n");
     EXPECT_FALSE(option_is_true("Ponder"));
     set_option("Ponder value t\n");
