@@ -103,7 +103,13 @@ extern constinit thread_local int GamePly;
 
 // Search stacks.
 constexpr int MAX_PLY = 64;
-constexpr int MOVE_STACK_SIZE = 2048;
+// The most moves one generated list can hold: a king's eight steps and two
+// castlings, and at most fifteen more men (a position is set up with at most
+// sixteen a side, and no move adds one), none with more moves than a queen on
+// an open board. The lists of a line lie back to back, and with many queens
+// each holds a few hundred moves: the stack has room for the longest at every ply.
+constexpr int MAX_MOVES = 10 + 15 * 27;
+constexpr int MOVE_STACK_SIZE = MAX_PLY * MAX_MOVES;
 
 struct PlyRecord {
     MoveEntry* moves;

@@ -1,5 +1,6 @@
 #include "eval/eval.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -31,8 +32,8 @@ namespace {
 
 constexpr uint64_t KEY_BITS = (uint64_t(1) << 48) - 1;
 
-// Entries keep 16 bits of the score; anything beyond (only reachable with far
-// more material than a game can have) is kept at the nearest end.
+// Entries keep 16 bits of the score; anything beyond lies past EVAL_LIMIT,
+// where evaluate holds it anyway, so the nearest end serves.
 inline int16_t clamp16(int v) { return int16_t(v < -32768 ? -32768 : v > 32767 ? 32767 : v); }
 
 EvalCacheEntry* allocate_entries(size_t n) {
@@ -49,9 +50,8 @@ inline void store(EvalCacheEntry* entry, int score) {
     entry->passedPawns[BLACK] = int16_t(rec.passedPawns[BLACK]);
 }
 
-}  // namespace
-
-int evaluate() {
+// The score before it is held inside the evaluation's range.
+int evaluate_position() {
     PlyRecord& rec = PlyStack[Ply];
 
     // The cache is probed before anything else: a hit costs one entry.
@@ -141,6 +141,12 @@ int evaluate() {
     const int score = blend_score(mg, eg, t.phase);
     store(entry, score);
     return score;
+}
+
+}  // namespace
+
+int evaluate() {
+    return std::clamp(evaluate_position(), -EVAL_LIMIT, EVAL_LIMIT);
 }
 
 int blend_score(int mg, int eg, int phase) {

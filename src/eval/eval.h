@@ -36,6 +36,12 @@ static_assert(sizeof(EvalCacheEntry) == 16);
 extern constinit thread_local EvalCacheEntry* EvalCacheEntries;  // null while the cache is off
 extern constinit thread_local uint32_t EvalCacheSize;            // a power of two, 0 when off
 
+// The static score never leaves -EVAL_LIMIT..EVAL_LIMIT. Scores from 29700 up
+// are read as mates and 30001 bounds every search window, while nine queens
+// and their pieces against a bare king count well past both: such a position
+// scores the limit, and the search must still find how to win it.
+constexpr int EVAL_LIMIT = 29000;
+
 // Score of the current position for the side to move; also writes the
 // kingSafety and passedPawns fields of PlyStack[Ply] (except when an endgame
 // rule settles the score).

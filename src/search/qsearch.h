@@ -11,6 +11,11 @@ constexpr int SCORE_INFINITE = 30001;
 constexpr int SCORE_MATE = 30000;
 constexpr int ONE_PLY = 60;
 constexpr int MAX_SEARCH_PLY = 60;
+// No node generates moves at MAX_SEARCH_PLY or deeper, so the move stack holds
+// the lists of the deepest line; a node also clears fields of the two records
+// after its own.
+static_assert(MAX_SEARCH_PLY * MAX_MOVES <= MOVE_STACK_SIZE);
+static_assert(MAX_SEARCH_PLY + 2 <= MAX_PLY);
 
 // Mate scores count plies from the root, but a stored result (table slot,
 // learned score) serves every root distance of its position: it keeps the

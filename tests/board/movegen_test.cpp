@@ -394,6 +394,39 @@ TEST_F(MoveGen, LeafCountKeepsPinnedPiecesOnTheirLines) {
     }
 }
 
+// With nine queens a side every list holds some ninety moves, so the lists of
+// one deep line fill the move stack. A line as deep as the records go, the
+// knights going to and fro, must fit it: what lies beyond belongs to others
+// (the piece lists among them).
+TEST_F(MoveGen, ListsOfTheDeepestLineFitTheMoveStack) {
+    // The most legal moves a position is known to have, 218, in one list.
+    set_fen("R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1");
+    const size_t most = list_of(gen_moves).size();
+    EXPECT_GE(most, 218u);
+    EXPECT_LE(most, size_t(MAX_MOVES));
+
+    set_fen("rnbqkbnr/qqqqqqqq/8/8/8/8/QQQQQQQQ/RNBQKBNR w - - 0 1");
+    const Snapshot start = Snapshot::take();
+    const char* shuffle[] = {"b1a3", "b8a6", "a3b1", "a6b8"};
+    std::vector<Move> line;
+    for (int ply = 0; ply + 1 < MAX_PLY; ply++) {
+        const Snapshot before = Snapshot::take();
+        gen_moves();
+        const MoveEntry* end = PlyStack[Ply + 1].moves;
+        ASSERT_LE(end, MoveStack + MOVE_STACK_SIZE) << "ply " << ply;
+        ASSERT_TRUE(Snapshot::take() == before) << "ply " << ply;
+        line.push_back(find_move(shuffle[ply % 4]));
+        ASSERT_NE(line.back(), 0u);
+        make_move(line.back());
+    }
+    EXPECT_GT(PlyStack[Ply].moves - MoveStack, 80 * (MAX_PLY - 1));
+    while (!line.empty()) {
+        unmake_move(line.back());
+        line.pop_back();
+    }
+    EXPECT_TRUE(Snapshot::take() == start);
+}
+
 TEST_F(MoveGen, PerftBelowTheRootLeavesThePositionAsItWas) {
     set_fen("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
     play("e1c1");

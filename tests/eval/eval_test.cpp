@@ -230,13 +230,25 @@ TEST_F(Evaluation, CacheHitRestoresTheRecord) {
     EXPECT_EQ(rec.passedPawns[BLACK], -1);
 }
 
-TEST_F(Evaluation, CacheKeepsHugeScoresAtTheEnd) {
+// Nine queens and their pieces count past every mate score and past the bound
+// of the search windows, some past 16 bits: the score stops at the limit,
+// also when the cache answers (which keeps only 16 bits).
+TEST_F(Evaluation, HugeMaterialScoresTheLimitAlsoFromTheCache) {
+    struct Case {
+        const char* fen;
+        int score;
+    };
+    const Case cases[] = {
+        {"k7/8/8/8/8/QQQQQQQQ/Q7/RRBBNNK1 b - - 0 1", -EVAL_LIMIT},
+        {"R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1", EVAL_LIMIT},
+        {"R6R/3Q2Q1/1Q6/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 b - - 1 1", -EVAL_LIMIT},
+    };
     eval_cache_resize();
-    // Nine queens against a bare king: beyond 16 bits.
-    set_fen("k7/8/8/8/8/QQQQQQQQ/Q7/RRBBNNK1 b - - 0 1");
-    const int score = evaluate();
-    ASSERT_LT(score, -32768);
-    EXPECT_EQ(evaluate(), -32768);
+    for (const Case& c : cases) {
+        set_fen(c.fen);
+        EXPECT_EQ(evaluate(), c.score) << c.fen;
+        EXPECT_EQ(evaluate(), c.score) << c.fen << " from the cache";
+    }
 }
 
 // Positions whose kings avoid the squares where the tables are deliberately

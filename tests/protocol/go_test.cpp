@@ -261,6 +261,36 @@ TEST(Go, FindsForcedMates) {
     }
 }
 
+// The most moves a position is known to have: the lists of a deep line fill
+// far more room than in any game, black's pawns promote deep in the tree, and
+// nine queens count past every mate score. The search still ends on its limit,
+// with the mate found and no mate claimed before it.
+TEST(Go, NineQueensSearchEndsWithTheMate) {
+    const std::string position = "position fen R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1";
+    for (const std::string go : {"go movetime 50", "go depth 25"}) {
+        EngineProcess engine;
+        engine.send_line("setoption name OwnBook value false");
+        engine.send_line(position);
+        engine.send_line(go);
+        const std::vector<std::string> lines = read_until_prefix(engine, "bestmove", 10000);
+        const std::string best = bestmove_of(lines);
+        ASSERT_FALSE(best.empty()) << go << ": no bestmove";
+        const std::vector<std::string> pvs = pv_lines(lines);
+        ASSERT_FALSE(pvs.empty()) << go;
+        for (const auto& l : pvs) {
+            const size_t mate = l.find(" score mate ");
+            if (mate != std::string::npos) {
+                EXPECT_EQ(l.compare(mate, 14, " score mate 1 "), 0) << go << ": " << l;
+            }
+        }
+        EXPECT_NE(pvs.back().find(" score mate 1 "), std::string::npos) << go << ": " << pvs.back();
+        EXPECT_EQ(pv_move(pvs.back()), best) << go;
+        EXPECT_TRUE(legal_moves(position + " moves " + best).empty()) << go << ": " << best << " does not mate";
+        engine.send_line("quit");
+        EXPECT_EQ(engine.wait_exit(), 0) << go;
+    }
+}
+
 TEST(Go, ZugzwangIsNotHiddenByTheNullMove) {
     // After Rf1 Black, with rook and pawns, is in zugzwang: a pass would refute
     // the move, which a search trusting the null move everywhere misses.
