@@ -47,8 +47,10 @@
 // level searches without helpers).
 //
 // Per helper the engine spends its pawn table (4 MB), its evaluation cache
-// ("Static evaluation cache size", 4 MB by default), some 230 KB of
+// ("Static evaluation cache size", 4 MB by default), some 420 KB of
 // thread-local state and a thread stack; "Hash" stays the one table's size.
+// Helpers and their tables are made when "Threads" (or the cache's size) is
+// set, never on a move's clock.
 //
 // Thread-local state is as cheap as a global only where the compiler keeps it
 // natively (ELF targets; clang on Windows). GCC on Windows emulates it with a

@@ -2,16 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <cstring>
-#include <string>
 
 #include "board/board.h"
 #include "search/level.h"
 #include "search/root.h"
 #include "search/threads.h"
 #include "uci/console.h"
-#include "uci/main.h"
 #include "uci/output.h"
 
 namespace vornaxel {

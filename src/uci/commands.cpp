@@ -18,6 +18,7 @@
 #include "eval/eval.h"
 #include "eval/pawns.h"
 #include "search/level.h"
+#include "search/qsearch.h"
 #include "search/root.h"
 #include "search/search.h"
 #include "search/threads.h"
@@ -111,7 +112,8 @@ void set_position(const char* text) {
 }
 
 void perft_command(const char* text) {
-    const int depth = std::atoi(text);
+    // The line may be no longer than the ply records: deeper would never end anyway.
+    const int depth = std::min(std::atoi(text), MAX_SEARCH_PLY);
     if (depth < 1) {
         std::printf("\nNodes searched: 0\n");
         return;
