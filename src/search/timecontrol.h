@@ -29,6 +29,12 @@ extern constinit thread_local int32_t PollCounter;  // each thread's own nodes s
 // move time or the maximum is overrun by a millisecond or two, not by tens.
 constexpr int32_t POLL_INTERVAL = 1000;
 
+// A timed search ends no sooner than one root move has its score, so that the
+// move it plays was searched at all. Real positions get that within a few
+// thousand nodes; in a crowded one (many queens) it could take seconds, and
+// past these nodes the clock applies regardless.
+constexpr uint64_t FIRST_RESULT_NODES = 100000;
+
 // Nodes the root list's quiescence scores may take in a search that only its
 // depth would end: in a crowded position (many queens) they could run for
 // minutes. Real positions need a few thousand.

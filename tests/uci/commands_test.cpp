@@ -231,7 +231,8 @@ TEST_F(GoDriver, MoveOverheadLeavesAMoveTimeAlone) {
     think(0, 20000, 20000, 0, 0, 0, 0, 2, 0, 0, NoMoves);
     EXPECT_EQ(MaxTime, 2500);  // T / 8, below the clock less the overhead
     think(0, 4000, 4000, 0, 0, 1, 0, 2, 0, 0, NoMoves);
-    EXPECT_EQ(MaxTime, 50);    // the overhead is beyond the clock: a glance
+    EXPECT_EQ(MaxTime, 0);     // the overhead is beyond the clock: nothing to plan
+    EXPECT_TRUE(is_legal_root_move(BestMove)) << text(BestMove);
 }
 
 TEST_F(GoDriver, EvalCommandPrintsTheStaticScoreAndKeepsThePosition) {
