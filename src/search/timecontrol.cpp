@@ -90,23 +90,12 @@ namespace {
 // Counts the nodes of every search thread.
 bool node_limit_reached() { return NodeLimit != 0 && total_nodes() >= uint64_t(int64_t(NodeLimit)); }
 
-// A search without clock, node or move-time limit that its depth limit would
-// end: nothing else bounds the scoring of its root list.
-bool only_depth_bounds_the_search() {
-    return InfiniteSearch && DepthLimit != 0 && NodeLimit == 0 && MoveTimeLimit == 0;
-}
-
-bool root_scoring_overrun() {
-    return IterationDepth < 2 && only_depth_bounds_the_search() && NodeCount >= ROOT_SCORING_NODES;
-}
-
 // The limits no search may pass, checked also before its first iteration: the
-// maximum of a timed search (once it has a scored move), the node limit, the
-// move time and, for a search bounded by its depth alone, the nodes of the
-// root list's scoring.
+// maximum of a timed search (once it has a scored move), the node limit and
+// the move time.
 bool hard_limit_reached(int32_t elapsed) {
     if (!InfiniteSearch && elapsed > MaxTime && clock_may_end_search()) return true;
-    if (node_limit_reached() || root_scoring_overrun()) return true;
+    if (node_limit_reached()) return true;
     return MoveTimeLimit != 0 && int32_t(uint32_t(now_ms()) - uint32_t(MoveTimeStart)) >= MoveTimeLimit;
 }
 
@@ -175,6 +164,11 @@ void on_ponderhit() {
                (elapsed > TargetTime && (CurrMoveNumber == 1 || !ScoreDropped)) ||
                (IterationDepth >= 5 && EasyMove != 0 && easy_move_settled(elapsed));
     SearchStatus = stop ? Stop : PonderHit;
+}
+
+bool root_scoring_cut_ends_search() {
+    const bool only_depth_bounds_it = InfiniteSearch && DepthLimit != 0 && NodeLimit == 0 && MoveTimeLimit == 0;
+    return only_depth_bounds_it && SearchStatus != Pondering;
 }
 
 bool search_waits_for_gui() {

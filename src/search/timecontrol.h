@@ -29,16 +29,20 @@ extern constinit thread_local int32_t PollCounter;  // each thread's own nodes s
 // move time or the maximum is overrun by a millisecond or two, not by tens.
 constexpr int32_t POLL_INTERVAL = 1000;
 
-// A timed search ends no sooner than one root move has its score, so that the
+// A search under a budget (a clock, a playing level) ends no sooner than one
+// root move has its score (a level: its whole first iteration), so that the
 // move it plays was searched at all. Real positions get that within a few
 // thousand nodes; in a crowded one (many queens) it could take seconds, and
-// past these nodes the clock applies regardless.
+// past these nodes the budget applies regardless.
 constexpr uint64_t FIRST_RESULT_NODES = 100000;
 
-// Nodes the root list's quiescence scores may take in a search that only its
-// depth would end: in a crowded position (many queens) they could run for
-// minutes. Real positions need a few thousand.
-constexpr uint64_t ROOT_SCORING_NODES = 1000000;
+// Nodes the root list's quiescence scores may take together. Real positions
+// need a few thousand at most, a crowded one could need minutes: the moves
+// still unscored when these are spent are ordered by a static guess, and the
+// iterations begin. Well below FIRST_RESULT_NODES, so that a budget spent on
+// a crowded list finds its first iteration under way.
+constexpr uint64_t ROOT_SCORING_NODES = 20000;
+static_assert(ROOT_SCORING_NODES < FIRST_RESULT_NODES);
 
 // Set while a tester command searches on its own: input is left for the command loop.
 extern bool InputPollOff;
@@ -59,6 +63,11 @@ void periodic_check();
 // level's budget.
 int32_t next_poll_interval();
 void on_ponderhit();
+
+// After a root list whose scoring ran out of nodes: true when the search must
+// end there, being one that only its depth would end. Its first iteration
+// would be as crowded as the list, and nothing else would bound it.
+bool root_scoring_cut_ends_search();
 
 // True while the search may not end by itself: pondering, or an infinite search
 // with no depth, node or move-time limit. Such a search waits for the GUI's word.

@@ -290,24 +290,19 @@ TEST_F(TimeRules, PollsNeverStepOverTheNodeLimit) {
     PollInterval = POLL_INTERVAL;
 }
 
-TEST_F(TimeRules, RootScoringCapEndsOnlyASearchBoundedByItsDepthAlone) {
+TEST_F(TimeRules, RootScoringCutEndsOnlyASearchBoundedByItsDepthAlone) {
     struct Case {
         const char* label;
         int32_t infinite, depth, nodes, movetime, status;
-        int iteration;
-        uint64_t count;
-        bool stops;
+        bool ends;
     };
-    constexpr uint64_t cap = ROOT_SCORING_NODES;
     const Case cases[] = {
-        {"go depth 5", 1, 5, 0, 0, Thinking, 1, cap, true},
-        {"below the cap", 1, 5, 0, 0, Thinking, 1, cap - 1, false},
-        {"iterating: as deep as asked", 1, 5, 0, 0, Thinking, 2, cap, false},
-        {"pondering", 1, 5, 0, 0, Pondering, 1, cap, false},
-        {"go infinite: the GUI's stop ends it", 1, 0, 0, 0, Thinking, 1, cap, false},
-        {"a node limit bounds it", 1, 5, 50000000, 0, Thinking, 1, cap, false},
-        {"a move time bounds it", 1, 5, 0, 100000, Thinking, 1, cap, false},
-        {"the clock bounds it", 0, 5, 0, 0, Thinking, 1, cap, false},
+        {"go depth 5", 1, 5, 0, 0, Thinking, true},
+        {"pondering", 1, 5, 0, 0, Pondering, false},
+        {"go infinite: the GUI's stop ends it", 1, 0, 0, 0, Thinking, false},
+        {"a node limit bounds it", 1, 5, 50000000, 0, Thinking, false},
+        {"a move time bounds it", 1, 5, 0, 100000, Thinking, false},
+        {"the clock bounds it", 0, 5, 0, 0, Thinking, false},
     };
     for (const Case& c : cases) {
         InfiniteSearch = c.infinite;
@@ -315,12 +310,8 @@ TEST_F(TimeRules, RootScoringCapEndsOnlyASearchBoundedByItsDepthAlone) {
         NodeLimit = c.nodes;
         MoveTimeLimit = c.movetime;
         SearchStatus = c.status;
-        IterationDepth = c.iteration;
-        NodeCount = c.count;
-        periodic_check();
-        EXPECT_EQ(SearchStatus == Stop, c.stops) << c.label;
+        EXPECT_EQ(root_scoring_cut_ends_search(), c.ends) << c.label;
     }
-    PollInterval = POLL_INTERVAL;
 }
 
 TEST_F(TimeRules, PonderhitDecidesBetweenGoingOnAndStopping) {

@@ -16,6 +16,7 @@
 #include "search/qsearch.h"
 #include "search/root.h"
 #include "search/timecontrol.h"
+#include "search/tt.h"
 #include "uci/main.h"
 #include "uci/options.h"
 #include "uci/output.h"
@@ -186,6 +187,24 @@ TEST_F(GoDriver, DepthLimitedSearchCapsTheScoringOfACrowdedRootList) {
     EXPECT_LT(NodeCount, ROOT_SCORING_NODES + POLL_INTERVAL);
     ASSERT_TRUE(is_legal_root_move(BestMove)) << text(BestMove);
     expect_best_scored_answer("crowded");
+}
+
+TEST_F(GoDriver, CrowdedRootListIsScoredInPartAndTheSearchGoesOn) {
+    // Eight queens: scoring every root move would take millions of nodes, a
+    // first iteration on a list ordered by guesses some hundred thousand.
+    set_position("fen r7/5K1b/rq3R1B/Rb1R1q2/1R2Q1n1/2n4q/1RP1p1p1/BQq4k b - - 1 11\n");
+    think_nodes(300000);
+    EXPECT_GE(IterationDepth, 2);
+    ASSERT_TRUE(is_legal_root_move(BestMove)) << text(BestMove);
+    bool searched = false;
+    int unscored = 0;
+    for (int i = 0; i < RootMoveCount; i++) {
+        const RootMove& e = RootMoves[i];
+        if (e.move == BestMove) searched = e.depth >= 2 && e.rootBound == BOUND_EXACT;
+        if (!quiet_score_known(e)) unscored++;
+    }
+    EXPECT_TRUE(searched) << text(BestMove) << " has no score of an iteration";
+    EXPECT_GT(unscored, 0);
 }
 
 TEST_F(GoDriver, SearchStoppedDeepInALineLeavesTheRootUntouched) {
