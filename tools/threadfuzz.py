@@ -135,6 +135,18 @@ def session(binary, rng):
         send("stop")
         send("isready")
     if not quit_sent:
+        # A stop meant for one search may end another (a go that waited behind
+        # it then runs until the next stop): stop again until every go has
+        # its answer, and the input is still read throughout.
+        for _ in range(4):
+            send("stop")
+            send("isready")
+            readies = sum(1 for l in sent if l == "isready")
+            end = time.monotonic() + 20
+            while sum(1 for l in out if l == "readyok") < readies and time.monotonic() < end:
+                engine.drain(out, 0.1)
+            if sum(1 for l in out if l.startswith("bestmove")) >= gos:
+                break
         send("quit")
     try:
         status = engine.p.wait(timeout=30)

@@ -112,7 +112,13 @@ int32_t level_poll_interval(int32_t interval) {
     return fine < uint64_t(interval) ? int32_t(fine) : interval;
 }
 
-bool level_budget_spent() { return Active && IterationDepth > 2 && NodeCount >= Current.nodes; }
+bool level_budget_spent() {
+    if (!Active) return false;
+    // Until its first iteration is done the level may think past its budget,
+    // but only as far as a crowded position makes it worth no more.
+    const uint64_t first = Current.nodes > FIRST_RESULT_NODES ? Current.nodes : FIRST_RESULT_NODES;
+    return NodeCount >= (IterationDepth > 2 ? Current.nodes : first);
+}
 
 void level_iteration_done() {
     if (!Active) return;

@@ -42,8 +42,11 @@ void level_begin_search();
 // The nodes between two polls, out of `interval`: fine enough to keep the
 // level's budget within an eighth.
 int32_t level_poll_interval(int32_t interval);
-// At a poll: true once the level has thought enough. Its first iteration is always
-// completed, so that a mate in one or a piece left hanging is never overlooked.
+// At a poll: true once the level has thought enough. However small its budget,
+// it completes its first iteration, so that a mate in one or a piece left
+// hanging is never overlooked; only in a crowded position (many queens), where
+// that alone could take seconds, does the budget end it there, at
+// FIRST_RESULT_NODES (the level's own budget if larger).
 bool level_budget_spent();
 // After each completed iteration: the exactly scored root moves to choose among.
 void level_iteration_done();

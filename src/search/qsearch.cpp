@@ -15,6 +15,7 @@
 namespace vornaxel {
 
 constinit thread_local int QNodeCount;
+constinit thread_local uint64_t QSearchNodeCap = NO_QSEARCH_CAP;
 int QSearchCheckPlies = 3;
 
 void node_setup() {
@@ -172,7 +173,7 @@ bool previous_move_promoted() { return Ply > 0 && (PlyStack[Ply - 1].move & MOVE
 int qsearch(int alpha, int beta, int depth, int followPV, int ttPlyLimit) {
     PlyRecord& r = PlyStack[Ply];
     r.pv[Ply] = 0;
-    if (SearchStatus == Stop) return 0;
+    if (SearchStatus == Stop || NodeCount >= QSearchNodeCap) return 0;
     if (Ply > SelDepth) SelDepth = Ply;
     if (alpha > SCORE_MATE - 1 - Ply) return alpha;
     QNodeCount++;

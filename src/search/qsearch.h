@@ -30,6 +30,11 @@ constexpr int score_from_node(int score, int ply) {
 }
 
 extern constinit thread_local int QNodeCount;
+// qsearch returns at once, with 0, once NodeCount has reached this: the root
+// list's scoring sets it, so that a quiescence search that would run for too
+// long ends (and its score is dropped). At any other time it lies out of reach.
+constexpr uint64_t NO_QSEARCH_CAP = UINT64_MAX;
+extern constinit thread_local uint64_t QSearchNodeCap;
 extern int QSearchCheckPlies;  // option "Checks in quiescence search"
 
 // Counts the node, polls input every PollInterval nodes, clears the per-node

@@ -76,14 +76,17 @@ int static_guess(Move move) {
     return see(from, to) + Psq[piece][to] - Psq[piece][from];
 }
 
-// -qsearch after the move, or UNSCORED plus the static guess when a stop comes
-// before that search ends: what a cut search returns is no score of the move.
+// A stop, or the nodes of the list's scoring spent.
+bool scoring_cut() { return SearchStatus == Stop || NodeCount >= QSearchNodeCap; }
+
+// -qsearch after the move, or UNSCORED plus the static guess when the scoring
+// is cut before that search ends: what a cut search returns is no score of the move.
 int32_t quiet_score(Move move) {
-    if (SearchStatus != Stop) {
+    if (!scoring_cut()) {
         make_move(move);
         const int score = -qsearch(-SCORE_INFINITE, SCORE_INFINITE, 0, 0, 0);
         unmake_move(move);
-        if (SearchStatus != Stop) return score;
+        if (!scoring_cut()) return score;
     }
     return UNSCORED + static_guess(move);
 }
@@ -104,11 +107,31 @@ void build_root_move(Move move) {
     RootMoveCount++;
 }
 
+// The list's moves with the quiet scores, within the nodes its scoring may
+// take; the moves left when they run out keep their static guess.
+void build_root_list(const Move* searchMoves) {
+    QSearchNodeCap = NodeCount + ROOT_SCORING_NODES;
+    RootMoveCount = 0;
+    if (searchMoves && searchMoves[0]) {
+        for (const Move* m = searchMoves; *m; m++) build_root_move(*m);
+    }
+    // A list without a legal move restricts nothing.
+    if (RootMoveCount == 0) {
+        // build_root_move makes moves, so the list it picks from is walked first.
+        Move candidates[MAX_ROOT_MOVES];
+        int n = 0;
+        for (Move m; (m = pick_next_move()) != 0 && n < MAX_ROOT_MOVES;) candidates[n++] = m;
+        for (int i = 0; i < n; i++) build_root_move(candidates[i]);
+    }
+    QSearchNodeCap = NO_QSEARCH_CAP;
+}
+
+// An easy move is one judged against every other: none while some are unscored.
 Move find_easy_move() {
-    if (RootMoveCount == 0) return 0;
+    if (RootMoveCount == 0 || !quiet_score_known(RootMoves[0])) return 0;
     const int threshold = RootMoves[0].quietScore - 256;
     for (int i = 1; i < RootMoveCount; i++)
-        if (RootMoves[i].quietScore >= threshold) return 0;
+        if (RootMoves[i].quietScore >= threshold || !quiet_score_known(RootMoves[i])) return 0;
     return RootMoves[0].move;
 }
 
@@ -161,19 +184,8 @@ void deepen(const Move* searchMoves) {
     else gen_moves();
     score_moves(0);
 
-    RootMoveCount = 0;
     const bool restricted = searchMoves && searchMoves[0];
-    if (restricted) {
-        for (const Move* m = searchMoves; *m; m++) build_root_move(*m);
-    }
-    // A list without a legal move restricts nothing.
-    if (RootMoveCount == 0) {
-        // build_root_move makes moves, so the list it picks from is walked first.
-        Move candidates[MAX_ROOT_MOVES];
-        int n = 0;
-        for (Move m; (m = pick_next_move()) != 0 && n < MAX_ROOT_MOVES;) candidates[n++] = m;
-        for (int i = 0; i < n; i++) build_root_move(candidates[i]);
-    }
+    build_root_list(searchMoves);
     if (RootMoveCount == 0) {
         // A helper has nothing to search; the main thread alone reports it.
         if (!main) return;

@@ -22,7 +22,7 @@
 //   eval/pawns.h          the pawn table PawnTable, PawnTableSize (on the heap,
 //                         allocated and freed by its thread) and its scratch entry
 //   search/ordering.h     PrefetchedKey
-//   search/qsearch.h      QNodeCount
+//   search/qsearch.h      QNodeCount, QSearchNodeCap
 //   search/root.h         the root list and the iteration state: RootMoves,
 //                         RootMoveCount, IterationDepth, CurrMoveNumber,
 //                         EasyMove, ScoreDropped, ResearchingRoot, MateIterations,

@@ -47,6 +47,10 @@ bool easy_move_settled(int32_t elapsed) {
            (best_move_share_above(99) && elapsed > TargetTime / 32);
 }
 
+// The clock may end the search once one root move has its score: however
+// little time is left, the move played was searched.
+bool clock_may_end_search() { return BestMove != 0 || NodeCount >= FIRST_RESULT_NODES; }
+
 }  // namespace
 
 int32_t elapsed_ms() { return int32_t(uint32_t(now_ms()) - uint32_t(SearchStartTime)); }
@@ -75,22 +79,12 @@ int32_t node_limit_poll_interval() {
 
 namespace {
 
-// A search without clock, node or move-time limit that its depth limit would
-// end: nothing else bounds the scoring of its root list.
-bool only_depth_bounds_the_search() {
-    return InfiniteSearch && DepthLimit != 0 && NodeLimit == 0 && MoveTimeLimit == 0;
-}
-
-bool root_scoring_overrun() {
-    return IterationDepth < 2 && only_depth_bounds_the_search() && NodeCount >= ROOT_SCORING_NODES;
-}
-
 // The limits no search may pass, checked also before its first iteration: the
-// maximum of a timed search, the node limit, the move time and, for a search
-// bounded by its depth alone, the nodes of the root list's scoring.
+// maximum of a timed search (once it has a scored move), the node limit, the
+// move time and the first iteration of a search bounded by its depth alone.
 bool hard_limit_reached(int32_t elapsed) {
-    if (!InfiniteSearch && elapsed > MaxTime) return true;
-    if (node_limit_reached() || root_scoring_overrun()) return true;
+    if (!InfiniteSearch && elapsed > MaxTime && clock_may_end_search()) return true;
+    if (node_limit_reached() || first_iteration_overrun()) return true;
     return MoveTimeLimit != 0 && int32_t(uint32_t(now_ms()) - uint32_t(MoveTimeStart)) >= MoveTimeLimit;
 }
 
@@ -121,7 +115,7 @@ void apply_stop_rules() {
         SearchStatus = Stop;
         return;
     }
-    if (IterationDepth < 2 || InfiniteSearch) return;
+    if (IterationDepth < 2 || InfiniteSearch || !clock_may_end_search()) return;
     // 64-bit product: a huge clock must not wrap the limit into the past.
     if ((CurrMoveNumber == 1 && elapsed > TargetTime) ||
         (!ResearchingRoot && int64_t(elapsed) > 6 * int64_t(TargetTime)))
@@ -144,11 +138,18 @@ void on_ponderhit() {
     MoveTimeStart = now_ms();
     const int32_t elapsed = elapsed_ms();
     bool stop = depth_limit_reached() || hard_limit_reached(elapsed);
-    if (!InfiniteSearch)
+    if (!InfiniteSearch && clock_may_end_search())
         stop = stop || (IterationDepth >= 2 && RootMoveCount == 1) || MateIterations >= 2 ||
                (elapsed > TargetTime && (CurrMoveNumber == 1 || !ScoreDropped)) ||
                (IterationDepth >= 5 && EasyMove != 0 && easy_move_settled(elapsed));
     SearchStatus = stop ? Stop : PonderHit;
+}
+
+bool first_iteration_overrun() {
+    const bool only_depth_bounds_it = InfiniteSearch && DepthLimit != 0 && NodeLimit == 0 && MoveTimeLimit == 0;
+    // The first iteration is under way while IterationDepth is 2 (1 while the
+    // root list is scored).
+    return only_depth_bounds_it && IterationDepth <= 2 && NodeCount >= DEPTH_ONLY_FIRST_ITERATION_NODES;
 }
 
 bool search_waits_for_gui() {

@@ -29,10 +29,20 @@ extern constinit thread_local int32_t PollCounter;  // each thread's own nodes s
 // move time or the maximum is overrun by a millisecond or two, not by tens.
 constexpr int32_t POLL_INTERVAL = 1000;
 
-// Nodes the root list's quiescence scores may take in a search that only its
-// depth would end: in a crowded position (many queens) they could run for
-// minutes. Real positions need a few thousand.
-constexpr uint64_t ROOT_SCORING_NODES = 1000000;
+// A search under a budget (a clock, a playing level) ends no sooner than one
+// root move has its score (a level: its whole first iteration), so that the
+// move it plays was searched at all. Real positions get that within a few
+// thousand nodes; in a crowded one (many queens) it could take seconds, and
+// past these nodes the budget applies regardless.
+constexpr uint64_t FIRST_RESULT_NODES = 100000;
+
+// Nodes the root list's quiescence scores may take together. Real positions
+// need a few thousand at most, a crowded one could need minutes: the moves
+// still unscored when these are spent are ordered by a static guess, and the
+// iterations begin. Well below FIRST_RESULT_NODES, so that a budget spent on
+// a crowded list finds its first iteration under way.
+constexpr uint64_t ROOT_SCORING_NODES = 20000;
+static_assert(ROOT_SCORING_NODES < FIRST_RESULT_NODES);
 
 // Set while a tester command searches on its own: input is left for the command loop.
 extern bool InputPollOff;
@@ -55,6 +65,15 @@ int32_t node_limit_poll_interval();
 // level's budget.
 int32_t next_poll_interval();
 void on_ponderhit();
+
+// Nodes that a search only its depth would end (no clock, node or move-time
+// limit) may spend before its first iteration is complete: in a crowded position (many
+// queens) the first iteration could run for minutes, and nothing else would
+// bound it. Real positions need a few thousand; such a search that runs out
+// answers as if stopped.
+constexpr uint64_t DEPTH_ONLY_FIRST_ITERATION_NODES = 1000000;
+// True at a poll once a search bounded by its depth alone has spent them.
+bool first_iteration_overrun();
 
 // True while the search may not end by itself: pondering, or an infinite search
 // with no depth, node or move-time limit. Such a search waits for the GUI's word.

@@ -14,12 +14,10 @@ constexpr int MAX_SEARCH_MOVES = 513;
 
 // Option "Move Overhead", ms: what the GUI (or a network between) may lose
 // between our bestmove and stopping our clock. No time budget comes closer
-// than this to the time left.
+// than this to the time left; a clock the overhead uses up leaves a budget of
+// 0, and the move is played after the shortest search that scores one.
 extern int MoveOverhead;
 constexpr int MOVE_OVERHEAD_DEFAULT = 50;
-// On a clock nearly spent (or that the overhead would use up) a move may still
-// take half of the time left, up to this: long enough to see the position.
-constexpr int SHORT_CLOCK_MOVE_MS = 50;
 
 void set_position(const char* text);
 

@@ -345,6 +345,29 @@ TEST(Go, NegativeLimitOrNoClockAnswersAtOnce) {
     }
 }
 
+TEST(Go, MoveOverheadThatUsesUpTheClockStillGivesAScoredMove) {
+    const std::string position = "position startpos moves e2e4 e7e5";
+    const std::set<std::string> legal = legal_moves(position);
+    // 40 ms left once the overhead is kept back, then nothing at all.
+    for (const std::string go : {"go wtime 1040 btime 1040 movestogo 1", "go wtime 900 btime 900 winc 100 binc 100"}) {
+        EngineProcess engine;
+        engine.send_line("setoption name OwnBook value false");
+        engine.send_line("setoption name Move Overhead value 1000");
+        engine.send_line(position);
+        engine.send_line("isready");
+        read_until_prefix(engine, "readyok", 10000);
+        const auto start = std::chrono::steady_clock::now();
+        engine.send_line(go);
+        const std::vector<std::string> lines = read_until_prefix(engine, "bestmove", 10000);
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_TRUE(legal.count(bestmove_of(lines))) << go;
+        EXPECT_FALSE(pv_lines(lines).empty()) << go << ": a move played without a score";
+        EXPECT_LT(took, std::chrono::seconds(1)) << go;
+        engine.send_line("quit");
+        EXPECT_EQ(engine.wait_exit(), 0);
+    }
+}
+
 TEST(Go, LimitOfZeroLeavesTheSearchToTheClock) {
     const std::vector<std::string> lines = search("position startpos moves e2e4", "go wtime 30000 btime 30000 depth 0");
     int deepest = 0;

@@ -57,4 +57,36 @@ TEST(Level, WaitsForTheGuiWhilePonderingOrInfiniteThenAnswersAtOnce) {
     }
 }
 
+TEST(Level, KeepsItsBudgetInACrowdedPosition) {
+    // Eight queens: the root list's scoring and the first iteration alone
+    // would take millions of nodes. The first clock would end that at its
+    // maximum, the second only after seconds.
+    const std::string position = "position fen r7/5K1b/rq3R1B/Rb1R1q2/1R2Q1n1/2n4q/1RP1p1p1/BQq4k b - - 1 11";
+    const std::set<std::string> legal = legal_moves(position);
+    for (const std::string go :
+         {"go wtime 1500 btime 1500 winc 10 binc 10", "go wtime 60000 btime 60000 winc 10 binc 10"}) {
+        EngineProcess engine;
+        engine.send_line("setoption name UCI_LimitStrength value true");
+        engine.send_line("setoption name UCI_Elo value 840");
+        engine.send_line(position);
+        engine.send_line("isready");
+        read_until_prefix(engine, "readyok", 10000);
+        const auto start = std::chrono::steady_clock::now();
+        engine.send_line(go);
+        const std::vector<std::string> lines = read_until_prefix(engine, "bestmove", 20000);
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_TRUE(legal.count(bestmove_of(lines))) << go;
+        EXPECT_LT(took, std::chrono::seconds(2)) << go;
+        ASSERT_GE(lines.size(), 2u) << go;
+        const std::string& totals = lines[lines.size() - 2];
+        ASSERT_TRUE(starts_with(totals, "info nodes ")) << totals;
+        // However small its budget, a level completes its first iteration;
+        // here that is cut short at some 100000 nodes.
+        EXPECT_LT(std::stoll(totals.substr(11)), 120000) << go << ": " << totals;
+        engine.send_line("quit");
+        EXPECT_EQ(engine.wait_exit(), 0);
+        EXPECT_EQ(engine.stderr_text(), "");
+    }
+}
+
 }  // namespace

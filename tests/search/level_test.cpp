@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -155,6 +156,21 @@ TEST_F(Levels, EveryLevelPlaysLegalMovesAndTakesAMateInOne) {
                 }
             }
         }
+    }
+}
+
+TEST_F(Levels, BudgetHoldsInACrowdedPosition) {
+    // Eight queens: the root list's scoring and the first iteration alone
+    // would take millions of nodes, and the clock would allow seconds.
+    set_position("fen r7/5K1b/rq3R1B/Rb1R1q2/1R2Q1n1/2n4q/1RP1p1p1/BQq4k b - - 1 11\n");
+    const std::set<std::string> legal = legal_root_moves();
+    for (const int elo : {LEVEL_ELO_MIN, 840, 1400, 2000}) {
+        play_level(elo);
+        level_seed(1);
+        think(0, 60000, 60000, 10, 10, 0, 0, 0, 0, 0, NoMoves);
+        EXPECT_TRUE(legal.count(text(BestMove))) << elo << ": " << text(BestMove);
+        const uint64_t budget = std::max(level_settings(elo).nodes, FIRST_RESULT_NODES);
+        EXPECT_LT(NodeCount, budget + POLL_INTERVAL) << elo;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -20,7 +21,8 @@ constexpr Move E2E4 = make_move_word(0x14, 0x34, PAWN);
 constexpr Move E7E5 = make_move_word(0x64, 0x44, PAWN);
 constexpr Move G1F3 = make_move_word(0x06, 0x25, KNIGHT);
 
-// A search under way: the clock read elapsed_ms ago, the second iteration running.
+// A search under way: the clock read elapsed_ms ago, the second iteration
+// running, a root move scored.
 class TimeRules : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { init_tables(); }
@@ -43,6 +45,7 @@ protected:
         EasyMove = 0;
         BestLine[0] = E2E4;
         BestLine[1] = 0;
+        BestMove = E2E4;
         NodeCount = 0;
         RootMoves[0].totalNodes = 0;
         SelDepth = 0;
@@ -73,7 +76,7 @@ TEST(TimeBudget, TableOfClocks) {
         {2000, 2000, 0, 0, 1900, 1900},    // equal to it
         {3000, 2000, 0, 0, 1900, 1900},    // above it: the target is held to the maximum
         {10000, 2000, 0, 0, 2333, 2500},   // well above it: the usual formulas
-        {100, 1000, 0, 0, 50, 50},         // a tiny clock keeps half of itself
+        {100, 1000, 0, 0, 50, 50},         // a tiny clock: all of it but the overhead
         {800, 0, 1, 0, 300, 300},          // movestogo 1: T - 500 is below T / 2
         {300, 0, 1, 0, 0, 0},              // ... and below zero
         {800, 0, 1, 1, 300, 300},          // "Ponder" never beyond the maximum
@@ -101,13 +104,16 @@ TEST(TimeBudget, MoveOverheadIsKeptBackFromTheClock) {
         {1000, 2000, 0, 300, 700, 700},    // the increment would invite more
         {5000, 5000, 0, 1000, 4000, 4000},
         {3000, 0, 1, 2800, 200, 200},      // the last move before the control
+        {1040, 0, 1, 1000, 40, 40},        // ... where half the clock is far more than is left
+        {1040, 0, 0, 1000, 26, 40},        // T / 8 above what is left
         {99, 0, 1, 50, 0, 0},              // movestogo 1 below 500 ms: nothing to spend
-        {99, 1000, 0, 50, 50, 50},         // the default: half of a tiny clock
+        {99, 1000, 0, 50, 49, 49},         // the default on a tiny clock
         {99, 1000, 0, 20, 79, 79},
-        // An overhead beyond the clock: the move still gets a glance at the
-        // position, half the clock up to 50 ms.
-        {1000, 2000, 0, 5000, 50, 50},
-        {60, 1000, 0, 5000, 30, 30},
+        // An overhead that uses the clock up leaves nothing to plan: the move
+        // gets the shortest search there is.
+        {1000, 0, 1, 1000, 0, 0},
+        {1000, 2000, 0, 5000, 0, 0},
+        {60, 1000, 0, 5000, 0, 0},
         {40000, 0, 0, 5000, 1000, 5000},   // T / 8 is below T - 5000
         {0, 1000, 0, 0, 0, 0},             // a flag fallen
     };
@@ -117,6 +123,22 @@ TEST(TimeBudget, MoveOverheadIsKeptBackFromTheClock) {
         EXPECT_EQ(TargetTime, c.target) << c.T << "+" << c.I << "/" << c.movestogo << " overhead " << c.overhead;
         EXPECT_EQ(MaxTime, c.max) << c.T << "+" << c.I << "/" << c.movestogo << " overhead " << c.overhead;
     }
+    // Whatever the clock, the increment, the moves to go and "Ponder": no
+    // budget beyond the time left less the overhead.
+    for (const int overhead : {0, 50, 1000, 5000})
+        for (const int T : {-100, 0, 1, 40, 99, 500, 1040, 3000, 60000})
+            for (const int I : {0, 10, 2000, 100000})
+                for (const int movestogo : {0, 1, 2, 40})
+                    for (const int ponder : {0, 1}) {
+                        MoveOverhead = overhead;
+                        compute_time_budget(T, I, movestogo, ponder);
+                        const std::string label = std::to_string(T) + "+" + std::to_string(I) + "/" +
+                                                  std::to_string(movestogo) + " overhead " +
+                                                  std::to_string(overhead) + " ponder " + std::to_string(ponder);
+                        EXPECT_GE(TargetTime, 0) << label;
+                        EXPECT_LE(TargetTime, MaxTime) << label;
+                        EXPECT_LE(MaxTime, std::max(T - overhead, 0)) << label;
+                    }
     MoveOverhead = MOVE_OVERHEAD_DEFAULT;
 }
 
@@ -156,7 +178,7 @@ TEST_F(TimeRules, PeriodicCheckStopsByClockRules) {
     }
 }
 
-TEST_F(TimeRules, NoClockRuleWhilePonderingOrInfiniteOnlyTheMaximumBeforeTheFirstIteration) {
+TEST_F(TimeRules, NoClockRuleWhilePonderingOrInfinite) {
     TargetTime = 0;
     MaxTime = 0;
     started_ago(200);
@@ -168,16 +190,51 @@ TEST_F(TimeRules, NoClockRuleWhilePonderingOrInfiniteOnlyTheMaximumBeforeTheFirs
     InfiniteSearch = 1;
     periodic_check();
     EXPECT_EQ(SearchStatus, Thinking);
+}
 
-    // Before the first iteration (the root list still being scored) the target
-    // does not count, but the maximum does: some positions take long to score.
-    InfiniteSearch = 0;
-    IterationDepth = 1;
-    TargetTime = 100;
-    MaxTime = 1000;
-    periodic_check();
-    EXPECT_EQ(SearchStatus, Thinking);
-    MaxTime = 100;
+TEST_F(TimeRules, ClockEndsASearchOnlyOnceARootMoveHasItsScore) {
+    struct Case {
+        const char* label;
+        int iteration, currMove;
+        Move best;
+        uint64_t nodes;
+        int target, max;
+        bool stops;
+    };
+    constexpr uint64_t first = FIRST_RESULT_NODES;
+    const Case cases[] = {
+        // A budget of 0 (a clock the overhead used up) still gets a scored move.
+        {"scoring the root list", 1, 0, 0, 3000, 0, 0, false},
+        {"first move of the first iteration", 2, 1, 0, 3000, 0, 0, false},
+        {"a later move of it", 2, 5, 0, 3000, 0, 0, false},
+        {"one move scored", 2, 5, E2E4, 3000, 0, 0, true},
+        {"scored, the first move of the next iteration", 3, 1, E2E4, 3000, 0, 0, true},
+        // A crowded position may keep the search from a score for long.
+        {"crowded, scoring", 1, 0, 0, first, 0, 0, true},
+        {"crowded, first iteration", 2, 1, 0, first, 0, 0, true},
+        {"unscored, but within the budget", 2, 1, 0, first, 1000, 1000, false},
+        {"the target alone", 2, 1, 0, first, 100, 1000, true},
+    };
+    for (const Case& c : cases) {
+        SearchStatus = Thinking;
+        IterationDepth = c.iteration;
+        CurrMoveNumber = c.currMove;
+        BestMove = c.best;
+        NodeCount = c.nodes;
+        TargetTime = c.target;
+        MaxTime = c.max;
+        started_ago(200);
+        periodic_check();
+        EXPECT_EQ(SearchStatus == Stop, c.stops) << c.label;
+    }
+    // A ponderhit with no move scored yet leaves the stop to the poll after the score.
+    SearchStatus = Pondering;
+    BestMove = 0;
+    NodeCount = 3000;
+    TargetTime = MaxTime = 0;
+    on_ponderhit();
+    EXPECT_EQ(SearchStatus, PonderHit);
+    BestMove = E2E4;
     periodic_check();
     EXPECT_EQ(SearchStatus, Stop);
 }
@@ -233,37 +290,34 @@ TEST_F(TimeRules, PollsNeverStepOverTheNodeLimit) {
     PollInterval = POLL_INTERVAL;
 }
 
-TEST_F(TimeRules, RootScoringCapEndsOnlyASearchBoundedByItsDepthAlone) {
+TEST_F(TimeRules, CrowdedFirstIterationEndsOnlyASearchBoundedByItsDepthAlone) {
     struct Case {
         const char* label;
-        int32_t infinite, depth, nodes, movetime, status;
-        int iteration;
-        uint64_t count;
-        bool stops;
+        int32_t infinite, depth, nodes, movetime, iteration;
+        bool ends;
     };
-    constexpr uint64_t cap = ROOT_SCORING_NODES;
     const Case cases[] = {
-        {"go depth 5", 1, 5, 0, 0, Thinking, 1, cap, true},
-        {"below the cap", 1, 5, 0, 0, Thinking, 1, cap - 1, false},
-        {"iterating: as deep as asked", 1, 5, 0, 0, Thinking, 2, cap, false},
-        {"pondering", 1, 5, 0, 0, Pondering, 1, cap, false},
-        {"go infinite: the GUI's stop ends it", 1, 0, 0, 0, Thinking, 1, cap, false},
-        {"a node limit bounds it", 1, 5, 50000000, 0, Thinking, 1, cap, false},
-        {"a move time bounds it", 1, 5, 0, 100000, Thinking, 1, cap, false},
-        {"the clock bounds it", 0, 5, 0, 0, Thinking, 1, cap, false},
+        {"go depth 5", 1, 5, 0, 0, 1, true},
+        {"go depth 5 in its first iteration", 1, 5, 0, 0, 2, true},
+        {"go depth 5 in its second iteration", 1, 5, 0, 0, 3, false},
+        {"go infinite: the GUI's stop ends it", 1, 0, 0, 0, 1, false},
+        {"a node limit bounds it", 1, 5, 50000000, 0, 1, false},
+        {"a move time bounds it", 1, 5, 0, 100000, 1, false},
+        {"the clock bounds it", 0, 5, 0, 0, 1, false},
     };
     for (const Case& c : cases) {
         InfiniteSearch = c.infinite;
         DepthLimit = c.depth;
         NodeLimit = c.nodes;
         MoveTimeLimit = c.movetime;
-        SearchStatus = c.status;
         IterationDepth = c.iteration;
-        NodeCount = c.count;
-        periodic_check();
-        EXPECT_EQ(SearchStatus == Stop, c.stops) << c.label;
+        NodeCount = DEPTH_ONLY_FIRST_ITERATION_NODES;
+        EXPECT_EQ(first_iteration_overrun(), c.ends) << c.label;
+        NodeCount = DEPTH_ONLY_FIRST_ITERATION_NODES - 1;
+        EXPECT_FALSE(first_iteration_overrun()) << c.label;
     }
-    PollInterval = POLL_INTERVAL;
+    NodeCount = 0;
+    IterationDepth = 1;
 }
 
 TEST_F(TimeRules, PonderhitDecidesBetweenGoingOnAndStopping) {

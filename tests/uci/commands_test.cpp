@@ -16,6 +16,7 @@
 #include "search/qsearch.h"
 #include "search/root.h"
 #include "search/timecontrol.h"
+#include "search/tt.h"
 #include "uci/main.h"
 #include "uci/options.h"
 #include "uci/output.h"
@@ -177,15 +178,32 @@ TEST_F(GoDriver, SearchStoppedWhileTheRootListIsScoredAnswersWithTheBestMoveScor
     EXPECT_GE(stopped_while_scoring, 4);
 }
 
-TEST_F(GoDriver, DepthLimitedSearchCapsTheScoringOfACrowdedRootList) {
-    // Nine queens a side: the root list's quiescence searches alone would run for minutes.
+TEST_F(GoDriver, DepthLimitedSearchCapsTheFirstIterationOfACrowdedRoot) {
+    // Nine queens a side: the first iteration alone would run for minutes.
     set_position("fen rnbqkbnr/qqqqqqqq/8/8/8/8/QQQQQQQQ/RNBQKBNR w KQkq - 0 1\n");
     think(0, 0, 0, 0, 0, 0, 0, 1, 0, 0, NoMoves);
-    EXPECT_EQ(IterationDepth, 1);  // ended before its first iteration
-    EXPECT_GE(NodeCount, ROOT_SCORING_NODES);
-    EXPECT_LT(NodeCount, ROOT_SCORING_NODES + POLL_INTERVAL);
+    EXPECT_LE(IterationDepth, 2);  // ended in its first iteration
+    EXPECT_GE(NodeCount, DEPTH_ONLY_FIRST_ITERATION_NODES);
+    EXPECT_LT(NodeCount, DEPTH_ONLY_FIRST_ITERATION_NODES + POLL_INTERVAL);
     ASSERT_TRUE(is_legal_root_move(BestMove)) << text(BestMove);
-    expect_best_scored_answer("crowded");
+}
+
+TEST_F(GoDriver, CrowdedRootListIsScoredInPartAndTheSearchGoesOn) {
+    // Eight queens: scoring every root move would take millions of nodes, a
+    // first iteration on a list ordered by guesses some hundred thousand.
+    set_position("fen r7/5K1b/rq3R1B/Rb1R1q2/1R2Q1n1/2n4q/1RP1p1p1/BQq4k b - - 1 11\n");
+    think_nodes(300000);
+    EXPECT_GE(IterationDepth, 2);
+    ASSERT_TRUE(is_legal_root_move(BestMove)) << text(BestMove);
+    bool searched = false;
+    int unscored = 0;
+    for (int i = 0; i < RootMoveCount; i++) {
+        const RootMove& e = RootMoves[i];
+        if (e.move == BestMove) searched = e.depth >= 2 && e.rootBound == BOUND_EXACT;
+        if (!quiet_score_known(e)) unscored++;
+    }
+    EXPECT_TRUE(searched) << text(BestMove) << " has no score of an iteration";
+    EXPECT_GT(unscored, 0);
 }
 
 TEST_F(GoDriver, SearchStoppedDeepInALineLeavesTheRootUntouched) {
@@ -231,7 +249,8 @@ TEST_F(GoDriver, MoveOverheadLeavesAMoveTimeAlone) {
     think(0, 20000, 20000, 0, 0, 0, 0, 2, 0, 0, NoMoves);
     EXPECT_EQ(MaxTime, 2500);  // T / 8, below the clock less the overhead
     think(0, 4000, 4000, 0, 0, 1, 0, 2, 0, 0, NoMoves);
-    EXPECT_EQ(MaxTime, 50);    // the overhead is beyond the clock: a glance
+    EXPECT_EQ(MaxTime, 0);     // the overhead is beyond the clock: nothing to plan
+    EXPECT_TRUE(is_legal_root_move(BestMove)) << text(BestMove);
 }
 
 TEST_F(GoDriver, EvalCommandPrintsTheStaticScoreAndKeepsThePosition) {
