@@ -14,17 +14,33 @@ WINDOWS_PROFILE_DIR ?= build/windows-profile
 EXE        ?=
 FUZZ_SECONDS ?= 600
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
-ENGINE_PACKAGES = g++ cmake make
-DEB_PACKAGES = $(ENGINE_PACKAGES) googletest libgtest-dev libbenchmark-dev gnuchess-book polyglot pgn-extract
-FUZZ_PACKAGES = clang libclang-rt-dev
+# What the builds need, each as `need 'TEST' PACKAGES;`: TEST is a shell command
+# that succeeds when the thing is there, PACKAGES the Debian packages that bring
+# it. Tools are looked for as commands, libraries as headers the compiler finds,
+# data as files: what was installed some other way is taken as it is.
+has_cmd = need 'command -v $(1)' $(2);
+has_header = need '$(CXX) -E -x c++ -include $(1) /dev/null || test -f /usr/include/$(1)' $(2);
+has_file = need 'test -e $(1)' $(2);
+ENGINE_NEEDS = $(call has_cmd,$(firstword $(CXX)),$(if $(findstring clang,$(CXX)),clang,g++)) \
+	$(call has_cmd,cmake,cmake)
+NEEDS = $(ENGINE_NEEDS) $(call has_header,gtest/gtest.h,googletest libgtest-dev) \
+	$(call has_header,benchmark/benchmark.h,libbenchmark-dev) \
+	$(call has_file,/usr/share/games/gnuchess/book.bin,gnuchess-book) \
+	$(call has_file,/usr/share/doc/polyglot/book_format.html,polyglot) \
+	$(call has_file,/usr/share/pgn-extract/eco.pgn,pgn-extract)
+FUZZ_NEEDS = $(call has_cmd,clang++,clang) \
+	need 'test -f "$$(clang++ -print-resource-dir)/lib/linux/libclang_rt.fuzzer-x86_64.a"' libclang-rt-dev;
 # Clang and its linker cross-compile with the C++ library and runtime of the
 # -posix MinGW-w64 GCC (which has std::thread); Wine runs the result (64-bit only).
-WINDOWS_PACKAGES = clang lld llvm g++-mingw-w64-x86-64-posix wine wine64
+WINDOWS_NEEDS = $(call has_cmd,clang++,clang) $(call has_cmd,ld.lld,lld) \
+	need 'command -v llvm-profdata && command -v llvm-ar && command -v llvm-ranlib' llvm; \
+	$(call has_file,/usr/lib/gcc/x86_64-w64-mingw32/12-posix,g++-mingw-w64-x86-64-posix) \
+	$(call has_cmd,wine,wine) need 'test -x /usr/lib/wine/wine64 || command -v wine64' wine64;
 # A Wine prefix of the build tree's own, silent and without the .NET and HTML
 # runtimes it would otherwise offer to install.
 WINE_ENV = WINEPREFIX=$(abspath $(WINE_DIR)) WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
-.PHONY: all deps engine-deps fuzz-deps windows-deps wine-prefix build exe run test test-release test-asan \
+.PHONY: all deps fuzz-deps windows-deps wine-prefix build exe run test test-release test-asan \
 	test-tsan test-windows windows bench pgo fuzz clean
 
 ifeq ($(EXE),)
@@ -35,53 +51,64 @@ else
 all: exe
 endif
 
-# Installs the Debian packages of $(1) that are missing (nothing when all are
-# there, or when this is no Debian system and the tools must come otherwise).
+# That build needs nothing but the compiler (and make): one line when it is not there.
+ifneq ($(filter exe $(if $(EXE),all),$(or $(MAKECMDGOALS),all)),)
+ifeq ($(shell command -v $(firstword $(CXX))),)
+$(error No C++ compiler "$(firstword $(CXX))" on the PATH (name one with CXX=))
+endif
+endif
+
+# Installs what the needs $(1) find missing, with apt-get (and sudo unless run
+# as root); where there is no apt-get it names what is missing and goes on.
 define install_missing
-	@command -v dpkg >/dev/null 2>&1 || exit 0; \
-	missing=""; for p in $(1); do \
-	  dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
-	if [ -n "$$missing" ]; then \
-	  echo "Installing:$$missing"; \
-	  if [ "$$(id -u)" = 0 ]; then SUDO=""; else SUDO=sudo; fi; \
-	  $$SUDO apt-get update && $$SUDO apt-get install -y $$missing; \
-	fi
+	@missing=""; need() { t=$$1; shift; (eval "$$t") >/dev/null 2>&1 || missing="$$missing $$*"; }; \
+	$(1) \
+	if [ -z "$$missing" ]; then exit 0; fi; \
+	if ! command -v apt-get >/dev/null 2>&1; then echo "Not found, to be installed by hand:$$missing"; exit 0; fi; \
+	echo "Installing:$$missing"; \
+	if [ "$$(id -u)" = 0 ]; then SUDO=""; else SUDO=sudo; fi; \
+	$$SUDO apt-get update && $$SUDO apt-get install -y $$missing
 endef
 
 # What a fresh Debian machine may lack.
 deps:
-	$(call install_missing,$(DEB_PACKAGES))
-
-# The engine alone needs only the compiler and CMake.
-engine-deps:
-	$(call install_missing,$(ENGINE_PACKAGES))
+	$(call install_missing,$(NEEDS))
 
 # The Windows build and its tests need the cross compiler and Wine.
 windows-deps:
-	$(call install_missing,$(WINDOWS_PACKAGES))
+	$(call install_missing,$(WINDOWS_NEEDS))
 
 # The fuzzer needs clang and its libFuzzer; the normal build and tests do not.
 fuzz-deps: deps
-	$(call install_missing,$(FUZZ_PACKAGES))
+	$(call install_missing,$(FUZZ_NEEDS))
+
+# cmake -S . -B $(1) $(2), for the compiler of a CXX= given now: CMake keeps the
+# compiler a directory was first configured with, so a directory made with
+# another one is configured afresh (and rebuilt).
+define configure
+	@if [ "$(origin CXX)" != default ] && [ -f $(1)/CMakeCache.txt ]; then \
+	  old=$$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' $(1)/CMakeCache.txt); \
+	  new=$$(command -v $(firstword $(CXX))); \
+	  if [ "$$(readlink -f "$$old")" != "$$(readlink -f "$$new")" ]; then \
+	    echo "$(1) was configured for $$old: afresh for $$new"; rm -rf $(1)/CMakeCache.txt $(1)/CMakeFiles; fi; \
+	fi
+	cmake -S . -B $(1) $(2)
+endef
 
 # The release build is profile-guided unless PGO=0 (see pgo_build below).
 build: deps
 ifeq ($(PGO),0)
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DVORNAXEL_ARCH=$(ARCH) -DVORNAXEL_PGO=
+	$(call configure,$(BUILD_DIR),-DCMAKE_BUILD_TYPE=Release -DVORNAXEL_ARCH=$(ARCH) -DVORNAXEL_PGO=)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 else
 	$(call pgo_build,$(BUILD_DIR),ON)
 endif
 
-# The release engine without the tests (profile-guided unless PGO=0), copied to $(EXE).
-exe: engine-deps
-ifeq ($(PGO),0)
-	cmake -S . -B $(EXE_DIR) -DCMAKE_BUILD_TYPE=Release -DVORNAXEL_TESTS=OFF -DVORNAXEL_ARCH=$(ARCH) -DVORNAXEL_PGO=
-	cmake --build $(EXE_DIR) -j $(JOBS) --target vornaxel
-else
-	$(call pgo_build,$(EXE_DIR),OFF,--target vornaxel)
-endif
-	cp $(EXE_DIR)/vornaxel $(or $(EXE),vornaxel)
+# The release engine alone (profile-guided unless PGO=0), copied to $(EXE), built
+# with $(CXX) and make alone: no CMake, nothing installed (mk/exe.mk). Without
+# a -j of the caller's, it compiles $(JOBS) files at a time.
+exe:
+	+@$(MAKE) --no-print-directory -f mk/exe.mk $(if $(filter -j%,$(MAKEFLAGS)),,-j$(JOBS)) EXE=$(or $(EXE),vornaxel)
 
 run: build
 	cd $(BUILD_DIR) && ./vornaxel
@@ -90,7 +117,7 @@ test-release: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 test-asan: deps
-	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" -DVORNAXEL_SANITIZE=ON
+	$(call configure,$(ASAN_DIR),-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" -DVORNAXEL_SANITIZE=ON)
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 	cd $(ASAN_DIR) && ctest --output-on-failure -j $(JOBS)
 
@@ -99,7 +126,7 @@ test-asan: deps
 # with status 66.
 TSAN_TESTS ?= .
 test-tsan: deps
-	cmake -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" -DVORNAXEL_TSAN=ON
+	$(call configure,$(TSAN_DIR),-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" -DVORNAXEL_TSAN=ON)
 	cmake --build $(TSAN_DIR) -j $(JOBS)
 	cd $(TSAN_DIR) && TSAN_OPTIONS="halt_on_error=1 exitcode=66" ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
 
@@ -155,17 +182,19 @@ test-windows: windows wine-prefix
 test: test-release test-asan test-tsan test-windows
 
 bench: deps
-	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DVORNAXEL_BENCH=ON -DVORNAXEL_TESTS=OFF
+	$(call configure,$(BENCH_DIR),-DCMAKE_BUILD_TYPE=Release -DVORNAXEL_BENCH=ON -DVORNAXEL_TESTS=OFF)
 	cmake --build $(BENCH_DIR) -j $(JOBS)
 
 # The engine compiled twice around a bench run that records its hot paths:
 # instrumented first (the engine alone), then again with that record, with
 # everything else of the build directory $(1); tests built when $(2) is ON;
-# $(3) limits the second build (to the engine alone, say).
+# $(3) limits the second build (to the engine alone, say). GCC's record is the
+# .gcda files beside the objects, clang's bench.profraw (CMakeLists.txt merges it).
 define pgo_build
-	cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=Release -DVORNAXEL_TESTS=$(2) -DVORNAXEL_ARCH=$(ARCH) -DVORNAXEL_PGO=generate
+	$(call configure,$(1),-DCMAKE_BUILD_TYPE=Release -DVORNAXEL_TESTS=$(2) -DVORNAXEL_ARCH=$(ARCH) -DVORNAXEL_PGO=generate)
 	cmake --build $(1) -j $(JOBS) --target vornaxel
 	find $(1) -name '*.gcda' -delete
+	rm -f $(1)/bench.profraw
 	cd $(1) && ./vornaxel bench > /dev/null
 	cmake -S . -B $(1) -DVORNAXEL_PGO=use
 	cmake --build $(1) -j $(JOBS) $(3)

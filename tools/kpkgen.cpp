@@ -1,6 +1,8 @@
-// kpkgen: computes the king-and-pawn-against-king bitbase and writes kpk.bin.
+// kpkgen: computes the king-and-pawn-against-king bitbase and writes kpk.bin,
+// and with a second path the same bytes as the C++ source of the engine's
+// built-in table (the build compiles that into the engine).
 //
-// Usage: kpkgen <output path>
+// Usage: kpkgen <output path> [<C++ source path>]
 //
 // The position is always seen with the pawn belonging to White on files a..d.
 // Bit i of the output (byte i >> 3, bit i & 7) is set when White wins, with
@@ -151,27 +153,53 @@ void solve() {
     }
 }
 
-bool write_bitbase(const char* path) {
-    uint8_t bytes[FILE_SIZE] = {};
+void pack(uint8_t* bytes) {
     for (int i = 0; i < POSITIONS; i++)
         if (Win[i]) bytes[i >> 3] |= uint8_t(1 << (i & 7));
+}
+
+bool write_bitbase(const char* path, const uint8_t* bytes) {
     FILE* f = std::fopen(path, "wb");
     if (!f) return false;
     bool ok = std::fwrite(bytes, 1, FILE_SIZE, f) == size_t(FILE_SIZE);
     return std::fclose(f) == 0 && ok;
 }
 
+// The same bytes as the definition of the engine's built-in table (eval/kpk.h
+// declares it with its size, so a table of another size does not compile),
+// sixteen to a line.
+bool write_source(const char* path, const uint8_t* bytes) {
+    FILE* f = std::fopen(path, "w");
+    if (!f) return false;
+    std::fprintf(f, "// Made by the build (tools/kpkgen); not part of the sources.\n"
+                    "#include \"eval/kpk.h\"\n\n"
+                    "namespace vornaxel {\n\n"
+                    "extern const uint8_t KpkBuiltin[%d] = {\n",
+                 FILE_SIZE);
+    for (int i = 0; i < FILE_SIZE; i++)
+        std::fprintf(f, "%s0x%02x,%s", i % 16 == 0 ? "    " : "", bytes[i], i % 16 == 15 ? "\n" : "");
+    std::fprintf(f, "};\n\n}  // namespace vornaxel\n");
+    bool ok = !std::ferror(f);
+    return std::fclose(f) == 0 && ok;
+}
+
 }  // namespace vornaxel::kpkgen
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: kpkgen <output path>\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: kpkgen <output path> [<C++ source path>]\n");
         return 2;
     }
     vornaxel::kpkgen::solve();
-    if (!vornaxel::kpkgen::write_bitbase(argv[1])) {
-        std::fprintf(stderr, "kpkgen: cannot write %s\n", argv[1]);
-        return 1;
+    static uint8_t bytes[vornaxel::kpkgen::FILE_SIZE] = {};
+    vornaxel::kpkgen::pack(bytes);
+    for (int i = 1; i < argc; i++) {
+        bool ok = i == 1 ? vornaxel::kpkgen::write_bitbase(argv[i], bytes)
+                         : vornaxel::kpkgen::write_source(argv[i], bytes);
+        if (!ok) {
+            std::fprintf(stderr, "kpkgen: cannot write %s\n", argv[i]);
+            return 1;
+        }
     }
     return 0;
 }
