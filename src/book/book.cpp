@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <chrono>
 
-#include "board/datafile.h"
 #include "board/movegen.h"
 #include "board/tables.h"
+#include "platform/datafile.h"
 
 namespace vornaxel {
 
@@ -70,9 +70,8 @@ void book_open() {
     const int64_t since_boot = std::chrono::duration_cast<std::chrono::milliseconds>(
                                    std::chrono::steady_clock::now().time_since_epoch())
                                    .count();
-    if (book_open_file("book.bin", since_boot)) return;
-    char path[4096 + 16];
-    if (path_beside_executable("book.bin", path, sizeof path)) book_open_file(path, since_boot);
+    for (const std::string& path : data_file_paths("book.bin"))
+        if (book_open_file(path.c_str(), since_boot)) return;
 }
 
 void book_close() {

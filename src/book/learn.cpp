@@ -6,10 +6,10 @@
 #include <iterator>
 
 #include "board/attacks.h"
-#include "board/datafile.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "eval/eval.h"
+#include "platform/datafile.h"
 #include "search/qsearch.h"
 #include "search/timecontrol.h"
 

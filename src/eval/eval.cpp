@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "board/board.h"
-#include "board/memory.h"
 #include "eval/endgame.h"
 #include "eval/evaltables.h"
 #include "eval/pawns.h"
 #include "eval/pieces.h"
+#include "platform/memory.h"
 
 namespace vornaxel {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "board/board.h"
-#include "board/datafile.h"
+#include "platform/datafile.h"
 
 namespace vornaxel {
 
@@ -25,10 +25,9 @@ bool kpk_load_file(const char* path) {
 }
 
 KpkSource kpk_load() {
-    if (kpk_load_file("kpk.bin")) return KpkSource::WorkingDirectory;
-    char path[4096 + 8];
-    if (path_beside_executable("kpk.bin", path, sizeof path) && kpk_load_file(path))
-        return KpkSource::BesideExecutable;
+    const std::vector<std::string> paths = data_file_paths("kpk.bin");
+    for (size_t i = 0; i < paths.size(); i++)
+        if (kpk_load_file(paths[i].c_str())) return i == 0 ? KpkSource::WorkingDirectory : KpkSource::EngineFolder;
     std::memcpy(KpkBitbase, KpkBuiltin, sizeof KpkBitbase);
     return KpkSource::BuiltIn;
 }

@@ -16,10 +16,10 @@ extern const uint8_t KpkBuiltin[KPK_BITBASE_SIZE];
 // hold exactly KPK_BITBASE_SIZE bytes, and KpkBitbase is then left as it was.
 bool kpk_load_file(const char* path);
 
-enum class KpkSource { WorkingDirectory, BesideExecutable, BuiltIn };
+enum class KpkSource { WorkingDirectory, EngineFolder, BuiltIn };
 
-// Takes "kpk.bin" from the working directory, else from beside the executable,
-// else the built-in table: a file that is missing or of the wrong size counts
+// Takes "kpk.bin" from the working directory, else from one of the engine's
+// folders (data_file_paths), else the built-in table: a file that is missing or of the wrong size counts
 // as none, so the engine always has its bitbase.
 KpkSource kpk_load();
 

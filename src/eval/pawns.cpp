@@ -6,9 +6,9 @@
 
 #include "board/bitboard.h"
 #include "board/board.h"
-#include "board/memory.h"
 #include "board/tables.h"
 #include "eval/evaltables.h"
+#include "platform/memory.h"
 
 namespace vornaxel {
 

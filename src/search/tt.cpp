@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "board/memory.h"
+#include "platform/memory.h"
 
 namespace vornaxel {
 

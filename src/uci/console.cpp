@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/console.h"
 #include "search/timecontrol.h"
 #include "uci/main.h"
 

@@ -2,8 +2,7 @@
 // and hands it over in whole lines, so that the search's poll only looks at a
 // queue: it never blocks, sees a line as soon as its newline has arrived, and
 // never sees half of one. The same design serves every system; only the raw
-// read and the set-up of the streams differ (console_linux.cpp,
-// console_windows.cpp).
+// read and the set-up of the streams differ (platform/console.h).
 #pragma once
 #include <cstddef>
 #include <string>
@@ -41,14 +40,5 @@ void console_wait_input(int timeout_ms);
 // it): "stop", "ponderhit" and "quit" act at once, "isready" is answered, and
 // any other line waits for the command loop. Never blocks.
 void poll_input();
-
-// The system's part.
-// Standard output unbuffered where each printed piece is still written at once
-// (Linux), else buffered and sent by console_flush (Windows, whose C runtime
-// writes an unbuffered stream to a pipe a character at a time).
-void console_platform_init();
-// Blocks until standard input yields bytes; their number, 0 at the end of the
-// input or on an error that ends it.
-size_t console_read_input(char* buffer, size_t size);
 
 }  // namespace vornaxel

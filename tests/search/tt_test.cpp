@@ -3,7 +3,7 @@
 #include <climits>
 #include <cstdint>
 
-#include "board/memory.h"
+#include "platform/memory.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

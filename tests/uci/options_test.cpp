@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "board/memory.h"
 #include "board/notation.h"
 #include "eval/eval.h"
+#include "platform/memory.h"
 #include "search/tt.h"
 #include "uci/main.h"
 #include "uci/options.h"

@@ -1,7 +1,7 @@
 // The book file: records in key order, the heaviest moves of each position first.
 #include <algorithm>
 
-#include "board/datafile.h"
+#include "platform/datafile.h"
 #include "tools/bookbuild/bookbuild.h"
 
 namespace vornaxel {

@@ -1,8 +1,9 @@
-#include "board/datafile.h"
+#include "platform/datafile.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include <fcntl.h>
@@ -10,27 +11,45 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// The share folder of the prefix the engine is built for (CMakeLists.txt sets
+// it from the install prefix); /usr/local, the default prefix, for a build
+// that names none (make EXE=NAME).
+#ifndef VORNAXEL_DATA_DIR
+#define VORNAXEL_DATA_DIR "/usr/local/share/games/vornaxel"
+#endif
+
 namespace vornaxel {
 
-bool path_beside_executable(const char* name, char* out, size_t size) {
-#if defined(__linux__)
+namespace {
+
+// The folder of the running executable, symbolic links resolved (so a link on
+// the PATH leads to the installed tree); empty when it cannot be told.
+std::string executable_folder() {
     char path[4096 + 1];
     const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0 || n >= ssize_t(sizeof path - 1)) return false;
-    path[n] = 0;
-    const char* slash = std::strrchr(path, '/');
-    if (!slash) return false;
-    const size_t dir_length = size_t(slash - path) + 1;
-    if (dir_length + std::strlen(name) + 1 > size) return false;
-    std::memcpy(out, path, dir_length);
-    std::strcpy(out + dir_length, name);
-    return true;
-#else
-    (void)name;
-    (void)out;
-    (void)size;
-    return false;
-#endif
+    if (n <= 0 || n >= ssize_t(sizeof path - 1)) return {};
+    const std::string exe(path, size_t(n));
+    const size_t slash = exe.rfind('/');
+    return slash == std::string::npos ? std::string() : exe.substr(0, slash + 1);
+}
+
+}  // namespace
+
+// Installed, the engine lies in PREFIX/games and its data in
+// PREFIX/share/games/vornaxel (the layout of Debian's games). The share folder
+// is looked for relative to the executable first, so that an installation
+// works wherever it was put (a staged DESTDIR, a moved tree), then at the
+// prefix the engine was built for, which also serves a copy of the executable
+// taken elsewhere.
+std::vector<std::string> data_folders() {
+    std::vector<std::string> folders;
+    const std::string exe = executable_folder();
+    if (!exe.empty()) {
+        folders.push_back(exe);
+        folders.push_back(std::filesystem::path(exe + "../share/games/vornaxel/").lexically_normal().string());
+    }
+    folders.push_back(std::string(VORNAXEL_DATA_DIR) + "/");
+    return folders;
 }
 
 bool write_file_atomically(const char* path, const void* data, size_t size) {

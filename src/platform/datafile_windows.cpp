@@ -1,4 +1,4 @@
-#include "board/datafile.h"
+#include "platform/datafile.h"
 
 #include <windows.h>
 
@@ -7,19 +7,15 @@
 
 namespace vornaxel {
 
-bool path_beside_executable(const char* name, char* out, size_t size) {
+// Windows has no share folder: the zip puts the book beside the executable.
+std::vector<std::string> data_folders() {
     char path[4096 + 1];
     const DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
-    if (n == 0 || n >= sizeof path) return false;  // none, or cut short
-    path[n] = 0;
-    const char* slash = std::strrchr(path, '\\');
-    if (const char* forward = std::strrchr(path, '/'); forward && (!slash || forward > slash)) slash = forward;
-    if (!slash) return false;
-    const size_t dir_length = size_t(slash - path) + 1;
-    if (dir_length + std::strlen(name) + 1 > size) return false;
-    std::memcpy(out, path, dir_length);
-    std::strcpy(out + dir_length, name);
-    return true;
+    if (n == 0 || n >= sizeof path) return {};  // none, or cut short
+    const std::string exe(path, n);
+    const size_t slash = exe.find_last_of("\\/");
+    if (slash == std::string::npos) return {};
+    return {exe.substr(0, slash + 1)};
 }
 
 namespace {

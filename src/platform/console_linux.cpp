@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "uci/console.h"
+#include "platform/console.h"
 
 namespace vornaxel {
 

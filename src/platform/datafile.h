@@ -1,17 +1,25 @@
-// Data files: those read at start-up (kpk.bin, book.bin) may lie beside the
-// binary, where the build and the install put them, since a GUI may start the
-// engine anywhere; those written (learn.bin, books) are replaced whole. Every
-// data file is opened in binary mode. The system's part lies in
+// Data files: those read at start-up (kpk.bin, book.bin) may lie in the
+// engine's own folders, where the build and the install put them, since a GUI
+// may start the engine anywhere; those written (learn.bin, books) are replaced
+// whole. Every data file is opened in binary mode. The system's part lies in
 // datafile_linux.cpp and datafile_windows.cpp.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace vornaxel {
 
-// The path of `name` in the directory of the running executable; false when
-// that directory cannot be told or the path does not fit `size` bytes.
-bool path_beside_executable(const char* name, char* out, size_t size);
+// Where a data file read at start-up is looked for, first to last: `name` itself
+// (the working directory, which a GUI sets), then `name` in each of
+// data_folders(); no path comes twice.
+std::vector<std::string> data_file_paths(const char* name);
+
+// The engine's own folders, by the system: the executable's (a build tree, an
+// unpacked zip), then those of an installation (Linux: the share folder).
+// A folder that cannot be told is left out.
+std::vector<std::string> data_folders();
 
 // Writes the bytes to a temporary file in the directory of `path` and renames it
 // over `path`, so that a reader sees the old file or the whole new one, never a

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "uci/console.h"
+#include "platform/console.h"
 
 namespace vornaxel {
 
