@@ -1,4 +1,5 @@
 # Set-up and everyday commands; see README.md.
+comma := ,
 BUILD_DIR  ?= build/release
 ASAN_DIR   ?= build/asan
 TSAN_DIR   ?= build/tsan
@@ -13,6 +14,11 @@ WINE_DIR   ?= build/wine
 WINDOWS_PROFILE_DIR ?= build/windows-profile
 EXE        ?=
 FUZZ_SECONDS ?= 600
+DEB_DIR    ?= build/deb
+# make install: the prefix the engine is built for and installed under, and a
+# staging folder put before every installed path (for packages).
+PREFIX     ?= /usr/local
+DESTDIR    ?=
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 # What the builds need, each as `need 'TEST' PACKAGES;`: TEST is a shell command
 # that succeeds when the thing is there, PACKAGES the Debian packages that bring
@@ -40,8 +46,8 @@ WINDOWS_NEEDS = $(call has_cmd,clang++,clang) $(call has_cmd,ld.lld,lld) \
 # runtimes it would otherwise offer to install.
 WINE_ENV = WINEPREFIX=$(abspath $(WINE_DIR)) WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
-.PHONY: all deps fuzz-deps windows-deps wine-prefix build exe run test test-release test-asan \
-	test-tsan test-windows windows bench pgo fuzz clean
+.PHONY: all deps fuzz-deps windows-deps deb-deps wine-prefix build exe run test test-release test-asan \
+	test-tsan test-windows windows bench pgo fuzz install uninstall deb clean
 
 ifeq ($(EXE),)
 all: build
@@ -78,6 +84,12 @@ deps:
 windows-deps:
 	$(call install_missing,$(WINDOWS_NEEDS))
 
+# The Debian package is made by Debian's own tools and checked by lintian.
+DEB_NEEDS = $(call has_cmd,dpkg-deb,dpkg) $(call has_cmd,dpkg-shlibdeps,dpkg-dev) \
+	$(call has_cmd,strip,binutils) $(call has_cmd,gzip,gzip) $(call has_cmd,lintian,lintian)
+deb-deps: deps
+	$(call install_missing,$(DEB_NEEDS))
+
 # The fuzzer needs clang and its libFuzzer; the normal build and tests do not.
 fuzz-deps: deps
 	$(call install_missing,$(FUZZ_NEEDS))
@@ -98,10 +110,11 @@ endef
 # The release build is profile-guided unless PGO=0 (see pgo_build below).
 build: deps
 ifeq ($(PGO),0)
-	$(call configure,$(BUILD_DIR),-DCMAKE_BUILD_TYPE=Release -DVORNAXEL_ARCH=$(ARCH) -DVORNAXEL_PGO=)
+	$(call configure,$(BUILD_DIR),-DCMAKE_BUILD_TYPE=Release -DVORNAXEL_ARCH=$(ARCH) -DVORNAXEL_PGO= \
+	  -DCMAKE_INSTALL_PREFIX=$(PREFIX))
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 else
-	$(call pgo_build,$(BUILD_DIR),ON)
+	$(call pgo_build,$(BUILD_DIR),ON,,-DCMAKE_INSTALL_PREFIX=$(PREFIX))
 endif
 
 # The release engine alone (profile-guided unless PGO=0), copied to $(EXE), built
@@ -188,10 +201,11 @@ bench: deps
 # The engine compiled twice around a bench run that records its hot paths:
 # instrumented first (the engine alone), then again with that record, with
 # everything else of the build directory $(1); tests built when $(2) is ON;
-# $(3) limits the second build (to the engine alone, say). GCC's record is the
-# .gcda files beside the objects, clang's bench.profraw (CMakeLists.txt merges it).
+# $(3) limits the second build (to the engine alone, say); $(4) more settings
+# of the build directory. GCC's record is the .gcda files beside the objects,
+# clang's bench.profraw (CMakeLists.txt merges it).
 define pgo_build
-	$(call configure,$(1),-DCMAKE_BUILD_TYPE=Release -DVORNAXEL_TESTS=$(2) -DVORNAXEL_ARCH=$(ARCH) -DVORNAXEL_PGO=generate)
+	$(call configure,$(1),-DCMAKE_BUILD_TYPE=Release -DVORNAXEL_TESTS=$(2) -DVORNAXEL_ARCH=$(ARCH) -DVORNAXEL_PGO=generate $(4))
 	cmake --build $(1) -j $(JOBS) --target vornaxel
 	find $(1) -name '*.gcda' -delete
 	rm -f $(1)/bench.profraw
@@ -213,6 +227,44 @@ fuzz: fuzz-deps
 	mkdir -p $(FUZZ_DIR)/corpus
 	$(FUZZ_DIR)/vornaxel_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=32768 -timeout=20 \
 	  -dict=tests/fuzz/uci.dict -artifact_prefix=$(FUZZ_DIR)/ $(FUZZ_DIR)/corpus tests/fuzz/corpus
+
+# Installed as Debian installs its games, by the Filesystem Hierarchy Standard:
+# the engine in PREFIX/games, its data in PREFIX/share/games/vornaxel, the
+# manual page in section 6. The engine finds its data relative to itself
+# (../share/games/vornaxel), so a staged or moved installation works as well.
+# make install installs what make built in $(BUILD_DIR) (and builds it first
+# when there is none); make PREFIX=DIR builds the engine for DIR, where a copy
+# of the executable taken elsewhere still finds the data.
+GAMES_DIR = $(PREFIX)/games
+DATA_DIR  = $(PREFIX)/share/games/vornaxel
+MAN6_DIR  = $(PREFIX)/share/man/man6
+DOC_DIR   = $(PREFIX)/share/doc/vornaxel
+INSTALLED = $(GAMES_DIR)/vornaxel $(DATA_DIR)/book.bin $(MAN6_DIR)/vornaxel.6 $(DOC_DIR)/README.md
+
+install:
+	@test -x $(BUILD_DIR)/vornaxel || $(MAKE) --no-print-directory build
+	install -d $(DESTDIR)$(GAMES_DIR) $(DESTDIR)$(DATA_DIR) $(DESTDIR)$(MAN6_DIR) $(DESTDIR)$(DOC_DIR)
+	install -m 755 $(BUILD_DIR)/vornaxel $(DESTDIR)$(GAMES_DIR)/vornaxel
+	if [ -f $(BUILD_DIR)/book.bin ]; then install -m 644 $(BUILD_DIR)/book.bin $(DESTDIR)$(DATA_DIR)/book.bin; fi
+	install -m 644 vornaxel.6 $(DESTDIR)$(MAN6_DIR)/vornaxel.6
+	install -m 644 README.md $(DESTDIR)$(DOC_DIR)/README.md
+
+# What install put there, and the engine's own folders when that empties them.
+uninstall:
+	rm -f $(addprefix $(DESTDIR),$(INSTALLED))
+	for d in $(DESTDIR)$(DATA_DIR) $(DESTDIR)$(DOC_DIR); do if [ -d $$d ]; then rmdir $$d; fi; done
+
+# build/deb/vornaxel_VERSION_ARCH.deb: the profile-guided engine built for /usr
+# (with the hardening of Debian's builds that costs no speed: fortified C
+# library calls, read-only relocations), installed into a staging
+# folder and packed by dpkg-deb (packaging/debian/make-deb.sh), then checked by
+# lintian, which must find no error.
+deb: deb-deps
+	$(call pgo_build,$(DEB_DIR),OFF,,-DCMAKE_INSTALL_PREFIX=/usr \
+	  -DCMAKE_CXX_FLAGS=-D_FORTIFY_SOURCE=2 "-DCMAKE_EXE_LINKER_FLAGS=-Wl$(comma)-z$(comma)relro -Wl$(comma)-z$(comma)now")
+	rm -rf $(DEB_DIR)/debian $(DEB_DIR)/root
+	$(MAKE) --no-print-directory install BUILD_DIR=$(DEB_DIR) PREFIX=/usr DESTDIR=$(abspath $(DEB_DIR))/debian/vornaxel
+	sh packaging/debian/make-deb.sh $(DEB_DIR)
 
 clean:
 	rm -rf build
