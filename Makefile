@@ -186,10 +186,14 @@ windows: build windows-deps
 endif
 
 # The protocol tests of the Linux build, run against vornaxel.exe under Wine.
+# One Wine server for the whole run: started and ended with each engine, it
+# raced the next engine's start ("wine client error: write: Bad file
+# descriptor" on standard error, now and then an engine that never ran).
 test-windows: windows wine-prefix
+	$(WINE_ENV) wineserver -p
 	cd $(BUILD_DIR) && $(WINE_ENV) VORNAXEL_TEST_LAUNCHER=wine \
 	  VORNAXEL_TEST_ENGINE=$(abspath $(WINDOWS_DIR))/vornaxel.exe VORNAXEL_TEST_ENGINE_DIR=$(abspath $(WINDOWS_DIR)) \
-	  ctest -L protocol --output-on-failure -j $(JOBS)
+	  ctest -L protocol --output-on-failure -j $(JOBS); status=$$?; $(WINE_ENV) wineserver -k; exit $$status
 
 
 test: test-release test-asan test-tsan test-windows
