@@ -26,6 +26,23 @@ inline std::vector<std::string> read_until_prefix(EngineProcess& engine, const s
     return lines;
 }
 
+// What a go answered once the engine was ready, and how long it took.
+struct TimedAnswer {
+    std::vector<std::string> lines;
+    std::chrono::steady_clock::duration took;
+};
+
+inline TimedAnswer timed_go(EngineProcess& engine, const std::string& go, int timeout_ms = 20000) {
+    engine.send_line("isready");
+    read_until_prefix(engine, "readyok", 10000);
+    const auto start = std::chrono::steady_clock::now();
+    engine.send_line(go);
+    TimedAnswer a;
+    a.lines = read_until_prefix(engine, "bestmove", timeout_ms);
+    a.took = std::chrono::steady_clock::now() - start;
+    return a;
+}
+
 // Everything printed within `ms`.
 inline std::vector<std::string> lines_for(EngineProcess& engine, int ms) {
     std::vector<std::string> lines;

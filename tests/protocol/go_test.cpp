@@ -354,12 +354,7 @@ TEST(Go, MoveOverheadThatUsesUpTheClockStillGivesAScoredMove) {
         engine.send_line("setoption name OwnBook value false");
         engine.send_line("setoption name Move Overhead value 1000");
         engine.send_line(position);
-        engine.send_line("isready");
-        read_until_prefix(engine, "readyok", 10000);
-        const auto start = std::chrono::steady_clock::now();
-        engine.send_line(go);
-        const std::vector<std::string> lines = read_until_prefix(engine, "bestmove", 10000);
-        const auto took = std::chrono::steady_clock::now() - start;
+        const auto [lines, took] = timed_go(engine, go, 10000);
         EXPECT_TRUE(legal.count(bestmove_of(lines))) << go;
         EXPECT_FALSE(pv_lines(lines).empty()) << go << ": a move played without a score";
         EXPECT_LT(took, std::chrono::seconds(1)) << go;

@@ -69,12 +69,7 @@ TEST(Level, KeepsItsBudgetInACrowdedPosition) {
         engine.send_line("setoption name UCI_LimitStrength value true");
         engine.send_line("setoption name UCI_Elo value 840");
         engine.send_line(position);
-        engine.send_line("isready");
-        read_until_prefix(engine, "readyok", 10000);
-        const auto start = std::chrono::steady_clock::now();
-        engine.send_line(go);
-        const std::vector<std::string> lines = read_until_prefix(engine, "bestmove", 20000);
-        const auto took = std::chrono::steady_clock::now() - start;
+        const auto [lines, took] = timed_go(engine, go);
         EXPECT_TRUE(legal.count(bestmove_of(lines))) << go;
         EXPECT_LT(took, std::chrono::seconds(2)) << go;
         ASSERT_GE(lines.size(), 2u) << go;
