@@ -114,15 +114,17 @@ int null_move_block(int alpha, int beta, int depth, int ks_delta, int& mate_thre
 
 // The tables' result as a bound: a win is worth at least its score (a mate
 // may be nearer), a loss at most, a draw exactly. It settles the node when
-// the bound lies outside the window, and is stored like any result, deeper
-// than the node (no search will improve on it).
+// the bound lies outside the window, and on the principal variation, where
+// the tables' verdict is the line's score (only a null window goes on to look
+// for a mate beyond it). It is stored like any result, deeper than the node:
+// no search will improve on it.
 int tablebase_block(int alpha, int beta, int depth) {
     const int wdl = tb_probe_wdl_here();
     if (wdl == WDL_NONE) return NO_SCORE;
     const int score = tb_wdl_score(wdl, Ply);
     const int bound = score > 0 ? BOUND_LOWER : score < 0 ? BOUND_UPPER : BOUND_EXACT;
-    if (bound == BOUND_LOWER && score < beta) return NO_SCORE;
-    if (bound == BOUND_UPPER && score > alpha) return NO_SCORE;
+    const bool cuts = bound == BOUND_EXACT || (bound == BOUND_LOWER ? score >= beta : score <= alpha);
+    if (!cuts && beta - alpha == 1) return NO_SCORE;
     tt_store(score, std::min(depth + 6 * ONE_PLY, MAX_SEARCH_PLY * ONE_PLY), 0, bound, 0);
     return std::max(score, alpha);
 }

@@ -124,7 +124,6 @@ void report_damaged(const FolderScan& scan) {
 // call these: the callers here make the same tests first.
 struct ProbingLibrary {
     decltype(&tb_init) init = nullptr;
-    decltype(&tb_free) free = nullptr;
     decltype(&tb_probe_wdl_impl) probeWdl = nullptr;
     decltype(&tb_probe_root_impl) probeRoot = nullptr;
     unsigned* largest = nullptr;
@@ -142,17 +141,21 @@ bool library_ready() {
     if (!syzygy_library_open()) return false;
     ProbingLibrary found;
     bind(found.init, "tb_init");
-    bind(found.free, "tb_free");
     bind(found.probeWdl, "tb_probe_wdl_impl");
     bind(found.probeRoot, "tb_probe_root_impl");
     found.largest = static_cast<unsigned*>(syzygy_library_symbol("TB_LARGEST"));
-    if (!found.init || !found.free || !found.probeWdl || !found.probeRoot || !found.largest) return false;
+    if (!found.init || !found.probeWdl || !found.probeRoot || !found.largest) return false;
     Library = found;
     return true;
 }
 
+// The library frees the tables it holds when it is given new ones, and a
+// path without tables leaves it with none. Its tb_free is not used: the
+// library is not fit to load or probe again after it.
+constexpr const char* NO_TABLES_PATH = "/dev/null";
+
 void unload_tables() {
-    if (TablesLoaded) Library.free();
+    if (TablesLoaded) Library.init(NO_TABLES_PATH);
     TablesLoaded = false;
     LargestLoaded = 0;
 }
@@ -171,13 +174,14 @@ bool load_tables(const std::string& path) {
                     TablesLoaded ? "the tables loaded before stay in use" : "no tablebases");
         return false;
     }
-    unload_tables();
-    if (!Library.init(path.c_str()) || *Library.largest == 0) {
+    TablesLoaded = true;
+    const bool loaded = Library.init(path.c_str());
+    LargestLoaded = loaded ? int(*Library.largest) : 0;
+    if (LargestLoaded == 0) {
+        unload_tables();
         std::printf("info string SyzygyPath: the tables in %s could not be loaded; no tablebases\n", path.c_str());
         return true;
     }
-    TablesLoaded = true;
-    LargestLoaded = int(*Library.largest);
     std::printf("info string Syzygy tablebases: %d WDL and %d DTZ tables found, up to %d pieces\n", scan.wdl,
                 scan.dtz, LargestLoaded);
     return true;
@@ -235,6 +239,9 @@ bool listed(Move move, const Move* moves) {
         if (same_move(*moves, move)) return true;
     return false;
 }
+
+// The plies a win keeps in hand against the fifty-move rule.
+constexpr int WIN_MARGIN_PLIES = 10;
 
 struct RankedMove {
     Move move;
@@ -315,11 +322,22 @@ bool tb_root_moves(const Move* searchMoves, Move* kept, int& score) {
     }
     if (count == 0) return false;
 
+    // A win with plies to spare before the fifty-move counter runs out leaves
+    // the search its choice among the winning moves; closer to it, only the
+    // fastest way to the next capture or pawn move is kept (the tables'
+    // distances can be a ply or two long, and wasted moves add up).
+    int dtz_limit = TB_MAX_PLY * 4;
+    if (best == WDL_WIN) {
+        int fastest = dtz_limit;
+        for (int i = 0; i < count; i++)
+            if (ranked[i].wdl == best && ranked[i].dtz < fastest) fastest = ranked[i].dtz;
+        dtz_limit = fastest + Rule50 <= 100 - WIN_MARGIN_PLIES ? 100 - WIN_MARGIN_PLIES - Rule50 : fastest;
+    }
     // The moves of the best result, in rank order (an insertion sort keeps the
     // library's order among equals).
     int n = 0;
     for (int i = 0; i < count; i++) {
-        if (ranked[i].wdl != best) continue;
+        if (ranked[i].wdl != best || ranked[i].dtz > dtz_limit) continue;
         const RankedMove r = ranked[i];
         int j = n++;
         for (; j > 0 && ranks_before(r, ranked[j - 1]); j--) ranked[j] = ranked[j - 1];
