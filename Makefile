@@ -31,6 +31,7 @@ ENGINE_NEEDS = $(call has_cmd,$(firstword $(CXX)),$(if $(findstring clang,$(CXX)
 	$(call has_cmd,cmake,cmake)
 NEEDS = $(ENGINE_NEEDS) $(call has_header,gtest/gtest.h,googletest libgtest-dev) \
 	$(call has_header,benchmark/benchmark.h,libbenchmark-dev) \
+	$(call has_header,tbprobe.h,libfathom-dev) \
 	$(call has_file,/usr/share/games/gnuchess/book.bin,gnuchess-book) \
 	$(call has_file,/usr/share/doc/polyglot/book_format.html,polyglot) \
 	$(call has_file,/usr/share/pgn-extract/eco.pgn,pgn-extract)

@@ -4,7 +4,9 @@
 # For Linux, with the flags of the CMake release build: -O3 -DNDEBUG, link-time
 # optimisation, -ftls-model=local-exec, any x86-64 unless ARCH= names a
 # processor; profile-guided unless PGO=0 (instrumented first, bench run once,
-# compiled again with that record).
+# compiled again with that record). With the Syzygy header (libfathom-dev) the
+# engine reads tablebases through the library it opens at run time (-ldl);
+# without it, it is built without them.
 #
 # Each compiler (and ARCH) keeps its own directory of objects, so CXX= is obeyed
 # in a tree built before with another one:
@@ -106,7 +108,7 @@ $(COMPILER_DIR)/$(1)/generated/%.o: $(TOOLS)/%.cpp $(3)
 	@mkdir -p $$(@D)
 	cd $(COMPILER_DIR)/$(1) && $$(COMPILE.$(1)) -c $$(abspath $$<) -o generated/$$*.o
 $(COMPILER_DIR)/$(1)/vornaxel: $$(call objects,$(1))
-	+$(CXX) $(FLAGS) $(LTO) $(LINK_LTO) $(2) $$^ -o $$@ -pthread
+	+$(CXX) $(FLAGS) $(LTO) $(LINK_LTO) $(2) $$^ -o $$@ -pthread -ldl
 COMPILE.$(1) = $(COMPILER) $(FLAGS) $(LTO) $(2) -MMD -MP -MF $$(abspath $$(@:.o=.d)) -MT $$@
 -include $$(patsubst %.o,%.d,$$(call objects,$(1)))
 endef

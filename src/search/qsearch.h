@@ -17,16 +17,24 @@ constexpr int MAX_SEARCH_PLY = 60;
 static_assert(MAX_SEARCH_PLY * MAX_MOVES <= MOVE_STACK_SIZE);
 static_assert(MAX_SEARCH_PLY + 2 <= MAX_PLY);
 
-// Mate scores count plies from the root, but a stored result (table slot,
-// learned score) serves every root distance of its position: it keeps the
-// distance from its node, and a probe at another ply counts it from the root
-// again.
+// Scores of magnitude MATE_SCORE_BOUND and more are mates (for the root's stop rules).
 constexpr int MATE_SCORE_BOUND = 29800;
+// A position the endgame tablebases call won scores TB_WIN_SCORE less its ply
+// (search/tablebase.h): a band below every mate, even the longest (no mate
+// score is printed as such below 29700), and above every static evaluation.
+constexpr int TB_WIN_SCORE = 29500;
+constexpr int TB_SCORE_BOUND = TB_WIN_SCORE - MAX_PLY;
+static_assert(TB_WIN_SCORE < 29700 && TB_SCORE_BOUND > 29000);
+
+// Mate and tablebase scores count plies from the root, but a stored result
+// (table slot, learned score) serves every root distance of its position: it
+// keeps the distance from its node, and a probe at another ply counts it from
+// the root again.
 constexpr int score_to_node(int score, int ply) {
-    return score >= MATE_SCORE_BOUND ? score + ply : score <= -MATE_SCORE_BOUND ? score - ply : score;
+    return score >= TB_SCORE_BOUND ? score + ply : score <= -TB_SCORE_BOUND ? score - ply : score;
 }
 constexpr int score_from_node(int score, int ply) {
-    return score >= MATE_SCORE_BOUND ? score - ply : score <= -MATE_SCORE_BOUND ? score + ply : score;
+    return score >= TB_SCORE_BOUND ? score - ply : score <= -TB_SCORE_BOUND ? score + ply : score;
 }
 
 extern constinit thread_local int QNodeCount;

@@ -12,6 +12,7 @@
 #include "search/level.h"
 #include "search/qsearch.h"
 #include "search/search.h"
+#include "search/tablebase.h"
 #include "search/threads.h"
 #include "search/timecontrol.h"
 #include "search/tt.h"
@@ -37,6 +38,17 @@ namespace {
 // Root moves scored exactly in each iteration: the lines shown, or more when a
 // playing level wants a choice of moves.
 int SearchedLines = 1;
+
+// The main thread's: the root's score by the tablebases, when they decide it.
+bool RootInTables = false;
+int RootTableScore = 0;
+
+// What a line shows: the tables' verdict on the root, unless the search has
+// seen a mate (a GUI reads the tables' band as won or lost, not as a mate).
+int shown_score(int score) {
+    if (RootInTables && score > -29700 && score < 29700) return RootTableScore;
+    return score;
+}
 
 // The comparators say whether a goes before b.
 bool cmp_root_first(const RootMove& a, const RootMove& b) {
@@ -163,7 +175,7 @@ void print_multipv() {
     int printed = 0;
     for (int i = 0; i < RootMoveCount && printed < MultiPVLines; i++)
         if (sorted[i].depth == IterationDepth && sorted[i].rootBound == BOUND_EXACT)
-            print_pv_line(sorted[i].rootPv, sorted[i].depth, sorted[i].score, ++printed);
+            print_pv_line(sorted[i].rootPv, sorted[i].depth, shown_score(sorted[i].score), ++printed);
 }
 
 void copy_root_pv(RootMove& e, Move m) {
@@ -260,7 +272,7 @@ void deepen(const Move* searchMoves) {
                 }
                 if (!main) continue;
                 if (MultiPVLines > 1) print_multipv();
-                else if (new_best) print_pv_line(BestLine, IterationDepth, score, 1);
+                else if (new_best) print_pv_line(BestLine, IterationDepth, shown_score(score), 1);
             } else {
                 e.score = -SCORE_INFINITE;
                 e.rootBound = BOUND_UPPER;
@@ -319,12 +331,19 @@ void root_search(const Move* searchMoves) {
     SearchedLines = MultiPVLines > level_root_lines() ? MultiPVLines : level_root_lines();
     // A playing level thinks alone: its budget and its strength are one thread's.
     if (level_active()) {
+        RootInTables = false;
         deepen(searchMoves);
         return;
     }
+    // A root in the tablebases is searched among the moves that keep its
+    // result: they win within the fifty-move rule what can be won so, and a
+    // draw never turns into a loss. The helpers search the same moves.
+    static Move tableMoves[MAX_ROOT_MOVES + 1];
+    RootInTables = tb_root_moves(searchMoves, tableMoves, RootTableScore);
+    const Move* moves = RootInTables ? tableMoves : searchMoves;
     // The helpers search the same root from here and stop when this search returns.
-    const HelperSearch helpers(searchMoves);
-    deepen(searchMoves);
+    const HelperSearch helpers(moves);
+    deepen(moves);
 }
 
 }  // namespace vornaxel

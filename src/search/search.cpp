@@ -10,6 +10,7 @@
 #include "eval/eval.h"
 #include "search/ordering.h"
 #include "search/qsearch.h"
+#include "search/tablebase.h"
 #include "search/threads.h"
 #include "search/timecontrol.h"
 #include "search/tt.h"
@@ -109,6 +110,23 @@ int null_move_block(int alpha, int beta, int depth, int ks_delta, int& mate_thre
     if (reached_by_reduced_move() && r.threatMove != 0 && move_from(r.threatMove) == move_to(PlyStack[Ply - 1].move))
         return alpha - 1;
     return NO_SCORE;
+}
+
+// The tables' result as a bound: a win is worth at least its score (a mate
+// may be nearer), a loss at most, a draw exactly. It settles the node when
+// the bound lies outside the window, and on the principal variation, where
+// the tables' verdict is the line's score (only a null window goes on to look
+// for a mate beyond it). It is stored like any result, deeper than the node:
+// no search will improve on it.
+int tablebase_block(int alpha, int beta, int depth) {
+    const int wdl = tb_probe_wdl_here();
+    if (wdl == WDL_NONE) return NO_SCORE;
+    const int score = tb_wdl_score(wdl, Ply);
+    const int bound = score > 0 ? BOUND_LOWER : score < 0 ? BOUND_UPPER : BOUND_EXACT;
+    const bool cuts = bound == BOUND_EXACT || (bound == BOUND_LOWER ? score >= beta : score <= alpha);
+    if (!cuts && beta - alpha == 1) return NO_SCORE;
+    tt_store(score, std::min(depth + 6 * ONE_PLY, MAX_SEARCH_PLY * ONE_PLY), 0, bound, 0);
+    return std::max(score, alpha);
 }
 
 bool iid_wanted(int alpha, int beta, int depth) {
@@ -226,6 +244,10 @@ int search(int alpha, int beta, int depth, int followPV, int nullAllowed) {
     Move hash_move = choose_hash_move(followPV, table_move);
 
     node_setup();
+    if (tb_probe_wanted(depth)) {
+        const int score = tablebase_block(alpha, beta, depth);
+        if (score != NO_SCORE) return score;
+    }
     node_static_eval();
     const int ks_delta = king_safety_delta();
     if (reached_by_reduced_move() && reduced_move_woke_up(ks_delta)) return alpha - 1;

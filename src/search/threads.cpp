@@ -12,6 +12,7 @@
 #include "eval/eval.h"
 #include "eval/pawns.h"
 #include "search/root.h"
+#include "search/tablebase.h"
 #include "search/timecontrol.h"
 #include "uci/console.h"
 #include "uci/output.h"
@@ -24,7 +25,8 @@ namespace {
 
 struct Helper {
     std::thread thread;
-    Relaxed<uint64_t>* nodes = nullptr;  // the helper's NodeCount, set once it runs
+    Relaxed<uint64_t>* nodes = nullptr;   // the helper's NodeCount, set once it runs
+    Relaxed<uint64_t>* tbhits = nullptr;  // and its TBHits
 };
 
 // Everything below the mutex is guarded by it, except where said.
@@ -93,6 +95,7 @@ void helper_main(int index, Helper* self) {
     {
         std::lock_guard lock(PoolMutex);
         self->nodes = &NodeCount;
+        self->tbhits = &TBHits;
         searched = SearchNumber;
         resized = ResizeNumber;
         HelpersReady++;
@@ -173,6 +176,7 @@ void resize_helper_tables() {
 
 void reset_node_totals() {
     NodeCount = 0;
+    TBHits = 0;
     CountedHelpers = 0;
 }
 
@@ -183,7 +187,7 @@ void start_helpers(const Move* searchMoves) {
     for (; searchMoves && searchMoves[n] && n < SEARCH_MOVES_CAPACITY - 1; n++) SharedSearchMoves[n] = searchMoves[n];
     SharedSearchMoves[n] = 0;
     MainNodes = &NodeCount;
-    for (const auto& helper : Helpers) *helper->nodes = 0;
+    for (const auto& helper : Helpers) *helper->nodes = *helper->tbhits = 0;
     CountedHelpers = Helpers.size();
     // The main thread's share of a node limit is smaller from here on.
     PollInterval = next_poll_interval();
@@ -209,6 +213,12 @@ uint64_t total_nodes() {
     uint64_t nodes = is_main_thread() || MainNodes == nullptr ? uint64_t(NodeCount) : uint64_t(*MainNodes);
     for (size_t i = 0; i < CountedHelpers; i++) nodes += *Helpers[i]->nodes;
     return nodes;
+}
+
+uint64_t total_tbhits() {
+    uint64_t hits = TBHits;
+    for (size_t i = 0; i < CountedHelpers; i++) hits += *Helpers[i]->tbhits;
+    return hits;
 }
 
 namespace {

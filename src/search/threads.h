@@ -23,6 +23,7 @@
 //                         allocated and freed by its thread) and its scratch entry
 //   search/ordering.h     PrefetchedKey
 //   search/qsearch.h      QNodeCount, QSearchNodeCap
+//   search/tablebase.h    TBHits (read by the main thread through total_tbhits)
 //   search/root.h         the root list and the iteration state: RootMoves,
 //                         RootMoveCount, IterationDepth, CurrMoveNumber,
 //                         EasyMove, ScoreDropped, ResearchingRoot, MateIterations,
@@ -33,7 +34,10 @@
 //   here                  ThreadIndex
 //
 // Shared by all threads:
-//   written by the main thread between searches only: the transposition table
+//   written by the main thread between searches only: the tablebases (loaded
+//   by SyzygyPath; every thread's WDL probes read them, the library makes
+//   those safe to run at once) and their settings (TBProbePieces, ...), the
+//   transposition table
 //   (TTEntries, TTBucketCount; its entries are written by every thread, see
 //   search/tt.h), SearchGeneration, the option values and working settings
 //   (weights, UseEvalCache, EvalCacheMB, QSearchCheckPlies, MultiPVLines, ...),
@@ -42,9 +46,11 @@
 //   written during a search: SearchStatus (a relaxed atomic, search/timecontrol.h)
 //   and the transposition table's slots.
 //
-// The main thread's alone: the book, the learning table (probe and store), the
-// input, all output, the time decisions and a playing level (search/level.h: a
-// level searches without helpers).
+// The main thread's alone: the tablebases' root probe (the library's is not
+// thread safe; the helpers get the moves it keeps as their root's list) and
+// the root's score by them (search/root.cpp), the book, the learning table
+// (probe and store), the input, all output, the time decisions and a playing
+// level (search/level.h: a level searches without helpers).
 //
 // Per helper the engine spends its pawn table (4 MB), its evaluation cache
 // ("Static evaluation cache size", 4 MB by default), some 420 KB of
@@ -96,6 +102,8 @@ public:
 
 // The nodes of all threads in the current (or last) search.
 uint64_t total_nodes();
+// Their tablebase probes that found a result (the main thread asks).
+uint64_t total_tbhits();
 
 // Every PollInterval nodes of each thread: the main thread reads the input and
 // the clock, a helper looks only at the node limit.

@@ -15,6 +15,7 @@
 #include "search/qsearch.h"
 #include "search/root.h"
 #include "search/search.h"
+#include "search/tablebase.h"
 #include "search/threads.h"
 #include "search/tt.h"
 #include "uci/commands.h"
@@ -112,6 +113,10 @@ void register_all_options() {
     register_option("UCI_LimitStrength", "false", OPTION_CHECK, 0, 0);
     register_option("UCI_Elo", std::to_string(LEVEL_ELO_DEFAULT).c_str(), OPTION_SPIN, LEVEL_ELO_MIN, LEVEL_ELO_MAX);
     register_option("Move Overhead", std::to_string(MOVE_OVERHEAD_DEFAULT).c_str(), OPTION_SPIN, 0, 5000);
+    register_option("SyzygyPath", "<empty>", OPTION_STRING, 0, 0);
+    register_option("SyzygyProbeDepth", "1", OPTION_SPIN, 1, 100);
+    register_option("Syzygy50MoveRule", "true", OPTION_CHECK, 0, 0);
+    register_option("SyzygyProbeLimit", "7", OPTION_SPIN, 0, 7);
 }
 
 UciOption* find_option(const char* name) {
@@ -188,7 +193,10 @@ void resize_hash() {
 // start with its tables: it is done when its option is set, so that the GUI's
 // isready waits for it and no go pays for it on its clock. An unchanged size
 // keeps the table and its contents.
-void resize_table_of(const UciOption& o) {
+// The tablebases too are loaded when their folders are set. False when the
+// value was not taken (a path without tables leaves the ones in use).
+bool resize_table_of(const UciOption& o) {
+    if (&o == find_option("SyzygyPath")) return tb_set_path(o.value);
     if (&o == find_option("Hash")) {
         resize_hash();
     } else if (&o == find_option("Threads")) {
@@ -198,6 +206,17 @@ void resize_table_of(const UciOption& o) {
         eval_cache_resize();
         resize_helper_tables();
     }
+    return true;
+}
+
+std::string trimmed(std::string text) {
+    const size_t newline = text.find('\n');
+    if (newline != std::string::npos) text.erase(newline);
+    const auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    while (!text.empty() && blank(text.back())) text.pop_back();
+    size_t lead = 0;
+    while (lead < text.size() && blank(text[lead])) lead++;
+    return text.substr(lead);
 }
 
 }  // namespace
@@ -213,24 +232,30 @@ void press_option(const char* text) {
 }
 
 void set_option(const char* text) {
-    char work[128];
-    copy_text(work, text, sizeof work);
-    char* value = std::strstr(work, "value");
-    if (!value) {
-        press_option(work);
+    const std::string line = text;
+    const size_t value_at = line.find("value");
+    if (value_at == std::string::npos) {
+        press_option(text);
         return;
     }
-    if (value > work) value[-1] = '\0';
-    else work[0] = '\0';
-    const char* value_text = value + 5;
-    if (*value_text) value_text++;  // the one separator after the word
-    trim(work);
-    UciOption* o = find_option(work);
+    // The name ends one separator before the word, the value begins one after it.
+    const std::string name = trimmed(line.substr(0, value_at > 0 ? value_at - 1 : 0));
+    std::string value = line.substr(value_at + 5);
+    if (!value.empty()) value.erase(0, 1);
+    value = trimmed(value);
+    UciOption* o = find_option(name.c_str());
     if (!o) return;
-    copy_text(o->value, value_text, sizeof o->value);
-    trim(o->value);
+    // Cut short, a value would be another one (a path to another folder).
+    if (value.size() >= sizeof o->value) {
+        std::printf("info string %s: the value of %zu characters is longer than the %zu an option holds; "
+                    "%s stays %s\n",
+                    o->name, value.size(), sizeof o->value - 1, o->name, o->value);
+        return;
+    }
+    const std::string previous = o->value;
+    copy_text(o->value, value.c_str(), sizeof o->value);
     if (o->type == OPTION_SPIN) clamp_spin_value(*o);
-    resize_table_of(*o);
+    if (!resize_table_of(*o)) copy_text(o->value, previous.c_str(), sizeof o->value);
 }
 
 namespace {
@@ -271,6 +296,9 @@ void apply_settings() {
     // A level's weak searches must not teach the table, nor its moves play from it.
     if (level_active()) UseLearning = 0;
     MoveOverhead = bounded(option_int("Move Overhead"), 0, 1000000);
+    // A level's strength is its search's: it plays endings without the tables.
+    tb_apply_settings(bounded(option_int("SyzygyProbeDepth"), 1, 100), option_is_true("Syzygy50MoveRule"),
+                      bounded(option_int("SyzygyProbeLimit"), 0, 7), !level_active());
 }
 
 void apply_options() {

@@ -10,7 +10,7 @@ enum OptionType : int32_t { OPTION_SPIN = 0, OPTION_COMBO = 1, OPTION_CHECK = 2,
 struct UciOption {
     char name[64];
     char defaultValue[128];
-    char value[128];
+    char value[1024];  // room for a few folders of tablebases
     int32_t type;
     int32_t min;
     int32_t max;

@@ -5,6 +5,7 @@
 
 #include "board/notation.h"
 #include "search/qsearch.h"
+#include "search/tablebase.h"
 #include "search/threads.h"
 #include "search/timecontrol.h"
 #include "search/tt.h"
@@ -16,6 +17,15 @@ int LastPrintedScore = 0;
 int32_t LastInfoTime = 0;
 int ShowCurrLine = 0;
 bool InfoOutputOff = false;
+
+namespace {
+
+// The tablebase hits, while tables are loaded: "tbhits N ".
+void print_tbhits() {
+    if (tb_largest() > 0) std::printf("tbhits %" PRIu64 " ", total_tbhits());
+}
+
+}  // namespace
 
 void print_move(Move move) {
     char text[8];
@@ -40,6 +50,7 @@ void print_pv_line(const Move* pv, int depth, int score, int multipv) {
                     seldepth, score * 100 / 256, elapsed, nodes);
     }
     if (elapsed > 0) std::printf("nps %" PRIu64 " ", nodes * 1000 / uint64_t(elapsed));
+    print_tbhits();
     std::printf("pv ");
     for (; *pv; pv++) print_move(*pv);
     std::printf("\n");
@@ -47,11 +58,13 @@ void print_pv_line(const Move* pv, int depth, int score, int multipv) {
 
 namespace {
 
-// "info nodes N nps M time T hashfull H"; nps is left out while no time has passed.
+// "info nodes N nps M tbhits B time T hashfull H"; nps is left out while no
+// time has passed, tbhits while no tablebase is loaded.
 void print_nodes_line(int32_t elapsed) {
     const uint64_t nodes = total_nodes();
     std::printf("info nodes %" PRIu64 " ", nodes);
     if (elapsed > 0) std::printf("nps %" PRIu64 " ", nodes * 1000 / uint64_t(elapsed));
+    print_tbhits();
     std::printf("time %d hashfull %d\n", elapsed, tt_hashfull());
 }
 

@@ -259,7 +259,9 @@ TEST_F(Learning, TreeProbeCountsMatesFromTheRunningRoot) {
     };
     const std::vector<Case> cases = {
         {29999, true, 29997, 29996},   {-29998, true, -29996, -29995}, {29800, true, 29798, 29797},
-        {-420, true, -420, -420},      {29799, true, 29799, 29799},    {30000, false, 0, 0},
+        {-420, true, -420, -420},      {29435, true, 29435, 29435},    {30000, false, 0, 0},
+        // A tablebase win counts its plies like a mate (TB_SCORE_BOUND 29436 and up).
+        {29499, true, 29497, 29496},   {-29436, true, -29434, -29433},
         {-30000, false, 0, 0},         {-30001, false, 0, 0},          {32767, false, 0, 0},
     };
     const std::vector<std::vector<std::string>> lines = {{"e2e4", "e7e5", "g1f3"}, {"e2e4", "e7e5", "g1f3", "b8c6"}};

@@ -40,6 +40,10 @@ const std::vector<std::string> ExpectedUciReply = {
     "option name UCI_LimitStrength type check default false ",
     "option name UCI_Elo type spin default 1500 min 500 max 2050",
     "option name Move Overhead type spin default 50 min 0 max 5000",
+    "option name SyzygyPath type string default <empty> ",
+    "option name SyzygyProbeDepth type spin default 1 min 1 max 100",
+    "option name Syzygy50MoveRule type check default true ",
+    "option name SyzygyProbeLimit type spin default 7 min 0 max 7",
     "uciok",
 };
 

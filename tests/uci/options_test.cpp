@@ -32,11 +32,13 @@ protected:
 };
 
 TEST_F(Options, TableHoldsTheOptionsInOrder) {
-    ASSERT_EQ(OptionCount, 28);
+    ASSERT_EQ(OptionCount, 32);
     EXPECT_STREQ(OptionTable[0].name, "Hash");
     EXPECT_STREQ(OptionTable[1].name, "Threads");
     EXPECT_STREQ(OptionTable[24].name, "UCI_EngineAbout");
     EXPECT_STREQ(OptionTable[27].name, "Move Overhead");
+    EXPECT_STREQ(OptionTable[28].name, "SyzygyPath");
+    EXPECT_STREQ(OptionTable[31].name, "SyzygyProbeLimit");
     EXPECT_EQ(find_option("hash"), &OptionTable[0]);  // names match without regard to case
     EXPECT_EQ(find_option("Has"), nullptr);
 }
@@ -93,11 +95,14 @@ TEST_F(Options, ButtonIsTakenOnce) {
     EXPECT_EQ(value("Clear Hash"), "false");
 }
 
-TEST_F(Options, OverlongTextIsCutToFit) {
-    std::string long_value = "UCI_EngineAbout value " + std::string(300, 'v') + "\n";
-    set_option(long_value.c_str());
-    // The work buffer holds 127 characters, so the value is what fits after the name.
-    EXPECT_EQ(value("UCI_EngineAbout"), std::string(127 - 22, 'v'));
+TEST_F(Options, OverlongValueIsRefusedWhole) {
+    // A value holds 1023 characters: a longer one is not cut into another value.
+    set_option(("UCI_EngineAbout value " + std::string(1023, 'v') + "\n").c_str());
+    EXPECT_EQ(value("UCI_EngineAbout"), std::string(1023, 'v'));
+    set_option(("UCI_EngineAbout value " + std::string(1024, 'w') + "\n").c_str());
+    EXPECT_EQ(value("UCI_EngineAbout"), std::string(1023, 'v'));
+    set_option(("SyzygyPath value /" + std::string(10000, 'd') + "\n").c_str());
+    EXPECT_EQ(value("SyzygyPath"), "<empty>");
     std::string long_name = std::string(200, 'n') + " value 5\n";
     set_option(long_name.c_str());  // no option of that name: nothing happens
     EXPECT_EQ(option_int("Hash"), 32);

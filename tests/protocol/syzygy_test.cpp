@@ -1,0 +1,182 @@
+// SyzygyPath over UCI: what loading says, tbhits in the output, and paths that
+// cannot serve (missing, damaged, too long, set during a search) leaving the
+// engine as it was and searching on. The tables are those of
+// VORNAXEL_SYZYGY_DIR (the environment, or the folder beside the project);
+// without them the cases that need them are skipped. The Windows build has no
+// tablebases and says so.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine_lines.h"
+#include "engine_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const DRAWN_KRKR = "position fen 8/8/1k6/8/8/K6R/2r5/8 w - - 0 1";
+
+std::string tables_dir() { return test_setting("VORNAXEL_SYZYGY_DIR", VORNAXEL_SYZYGY_DIR); }
+bool have_tables() { return fs::exists(fs::path(tables_dir()) / "KRvKR.rtbw"); }
+
+// Sets the option and returns what the engine said up to its readyok.
+std::vector<std::string> set_path(EngineProcess& engine, const std::string& path) {
+    engine.send_line("setoption name SyzygyPath value " + path);
+    engine.send_line("isready");
+    return read_until_prefix(engine, "readyok", 20000);
+}
+
+bool has_line_containing(const std::vector<std::string>& lines, const std::string& text) {
+    for (const auto& l : lines)
+        if (starts_with(l, "info string") && l.find(text) != std::string::npos) return true;
+    return false;
+}
+
+std::vector<std::string> search(EngineProcess& engine, const char* position, const char* go = "go depth 6") {
+    engine.send_line(position);
+    engine.send_line(go);
+    return read_until_prefix(engine, "bestmove", 30000);
+}
+
+// The tbhits of the last "info multipv" line and of the totals line (-1 when absent).
+std::pair<long long, long long> tbhits_of(const std::vector<std::string>& lines) {
+    long long pv = -1, totals = -1;
+    for (const auto& l : lines) {
+        if (starts_with(l, "info multipv")) pv = field(l, "tbhits");
+        if (starts_with(l, "info nodes")) totals = field(l, "tbhits");
+    }
+    return {pv, totals};
+}
+
+// A folder of the test's own, gone at its end.
+class TempFolder {
+public:
+    explicit TempFolder(const std::string& name)
+        : path_(fs::temp_directory_path() / (name + "-" + std::to_string(getpid()))) {
+        fs::remove_all(path_);
+        fs::create_directories(path_);
+    }
+    ~TempFolder() { fs::remove_all(path_); }
+    std::string str() const { return path_.string(); }
+    void copy_table(const std::string& name) const {
+        fs::copy_file(fs::path(tables_dir()) / name, path_ / name);
+        fs::permissions(path_ / name, fs::perms::owner_write, fs::perm_options::add);
+    }
+    fs::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    fs::path path_;
+};
+
+TEST(Syzygy, WindowsBuildSaysItHasNoTablebases) {
+    if (!engine_is_windows_build()) GTEST_SKIP() << "a Linux build";
+    EngineProcess engine;
+    EXPECT_TRUE(has_line_containing(set_path(engine, "C:\\syzygy"), "Windows build has no Syzygy tablebases"));
+    EXPECT_FALSE(bestmove_of(search(engine, DRAWN_KRKR)).empty());
+}
+
+TEST(Syzygy, LoadingCountsTheTablesAndTheSearchCountsItsHits) {
+    if (engine_is_windows_build()) GTEST_SKIP() << "the Windows build has no tablebases";
+    if (!have_tables()) GTEST_SKIP() << "no Syzygy tables in " << tables_dir();
+    EngineProcess engine;
+    EXPECT_TRUE(has_line_containing(set_path(engine, tables_dir()), "DTZ tables found, up to 4 pieces"));
+
+    const auto lines = search(engine, DRAWN_KRKR);
+    const auto [pv, totals] = tbhits_of(lines);
+    EXPECT_GT(pv, 0);
+    EXPECT_GE(totals, pv);
+    // A drawn root shows 0 whatever the search's own guess.
+    for (const auto& l : lines) {
+        if (starts_with(l, "info multipv")) {
+            EXPECT_EQ(field(l, "cp"), 0) << l;
+        }
+    }
+
+    EXPECT_TRUE(has_line_containing(set_path(engine, "<empty>"), "unloaded"));
+    EXPECT_EQ(tbhits_of(search(engine, DRAWN_KRKR)), std::make_pair(-1LL, -1LL));
+    engine.send_line("quit");
+    EXPECT_EQ(engine.wait_exit(), 0);
+}
+
+// Each path leaves the tables loaded before in use: the search still probes.
+TEST(Syzygy, PathsThatCannotServeLeaveTheTablesAsTheyWere) {
+    if (engine_is_windows_build()) GTEST_SKIP() << "the Windows build has no tablebases";
+    if (!have_tables()) GTEST_SKIP() << "no Syzygy tables in " << tables_dir();
+    const TempFolder empty("vornaxel-no-tables");
+    struct Case {
+        std::string path, says;
+    };
+    const std::vector<Case> cases = {
+        {"/no/such/folder", "no folder /no/such/folder"},
+        {empty.str(), "no Syzygy tables in"},
+        {"/" + std::string(10000, 'd'), "longer than the 1023 an option holds"},
+    };
+    EngineProcess engine;
+    set_path(engine, tables_dir());
+    for (const Case& c : cases) {
+        EXPECT_TRUE(has_line_containing(set_path(engine, c.path), c.says)) << c.says;
+        EXPECT_GT(tbhits_of(search(engine, DRAWN_KRKR)).second, 0) << c.says;
+    }
+    engine.send_line("quit");
+    EXPECT_EQ(engine.wait_exit(), 0);
+}
+
+// A table cut short and one overwritten are named and left out; the sound
+// ones of the same folder (with a blank in its name) are used.
+TEST(Syzygy, DamagedTablesAreNamedAndTheRestServe) {
+    if (engine_is_windows_build()) GTEST_SKIP() << "the Windows build has no tablebases";
+    if (!have_tables()) GTEST_SKIP() << "no Syzygy tables in " << tables_dir();
+    const TempFolder folder("vornaxel tables with blanks");
+    for (const char* name : {"KRvK.rtbw", "KRvK.rtbz", "KQvK.rtbw", "KQvK.rtbz", "KRvKR.rtbw", "KRvKR.rtbz"})
+        folder.copy_table(name);
+    fs::resize_file(folder / "KQvK.rtbw", 100);
+    {
+        std::FILE* f = std::fopen((folder / "KRvKR.rtbz").c_str(), "r+b");
+        ASSERT_NE(f, nullptr);
+        std::fputs("garbage!", f);
+        std::fclose(f);
+    }
+    EngineProcess engine;
+    const auto said = set_path(engine, folder.str());
+    EXPECT_TRUE(has_line_containing(said, "2 tables are damaged")) << said.size();
+    EXPECT_TRUE(has_line_containing(said, "2 WDL and 2 DTZ tables found, up to 4 pieces"));
+    // KRvKR without its DTZ table: the tree's WDL probes still serve.
+    EXPECT_GT(tbhits_of(search(engine, DRAWN_KRKR)).second, 0);
+    const auto queen = search(engine, "position fen 8/8/4k3/8/4K3/8/8/Q7 w - - 0 1");
+    EXPECT_FALSE(bestmove_of(queen).empty());
+    engine.send_line("quit");
+    EXPECT_EQ(engine.wait_exit(), 0);
+}
+
+// Like Hash, the option waits for the search to end: the tables are not
+// changed under the threads that read them.
+TEST(Syzygy, SetDuringASearchTakesEffectAfterIt) {
+    if (engine_is_windows_build()) GTEST_SKIP() << "the Windows build has no tablebases";
+    if (!have_tables()) GTEST_SKIP() << "no Syzygy tables in " << tables_dir();
+    EngineProcess engine;
+    engine.send_line("position startpos");
+    engine.send_line("go infinite");
+    engine.send_line("setoption name SyzygyPath value " + tables_dir());
+    const auto during = lines_for(engine, 500);
+    EXPECT_FALSE(has_line_containing(during, "tables found"));
+    engine.send_line("stop");
+    engine.send_line("isready");
+    const auto after = read_until_prefix(engine, "readyok", 20000);
+    size_t bestmove = after.size(), loaded = after.size();
+    for (size_t i = 0; i < after.size(); i++) {
+        if (starts_with(after[i], "bestmove")) bestmove = std::min(bestmove, i);
+        if (starts_with(after[i], "info string") && after[i].find("tables found") != std::string::npos) loaded = i;
+    }
+    ASSERT_LT(loaded, after.size());
+    EXPECT_LT(bestmove, loaded);
+    EXPECT_GT(tbhits_of(search(engine, DRAWN_KRKR)).second, 0);
+    engine.send_line("quit");
+    EXPECT_EQ(engine.wait_exit(), 0);
+}
+
+}  // namespace

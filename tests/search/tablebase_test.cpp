@@ -1,0 +1,220 @@
+// The Syzygy tablebases as the search uses them: the root's score agrees with
+// the tables, the root keeps only the moves that keep their result, the tree's
+// probes score in their band, and castling rights or a playing level keep the
+// tables out. The tables are those of VORNAXEL_SYZYGY_DIR (the environment, or
+// the folder beside the project); without them every case is skipped.
+#include "search/tablebase.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+
+#include "board/makemove.h"
+#include "board/position.h"
+#include "search/root.h"
+#include "search/threads.h"
+#include "search/timecontrol.h"
+#include "uci/commands.h"
+#include "uci/main.h"
+#include "uci/options.h"
+#include "uci/output.h"
+
+using namespace vornaxel;
+
+namespace {
+
+std::string tables_dir() {
+    const char* dir = std::getenv("VORNAXEL_SYZYGY_DIR");
+    return dir && *dir ? dir : VORNAXEL_SYZYGY_DIR;
+}
+
+class Tablebases : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        init_tables();
+        register_all_options();
+        Loaded = set_path(tables_dir());
+    }
+    static void TearDownTestSuite() {
+        set_path("<empty>");
+        register_all_options();
+        set_fen(START_FEN);
+    }
+    void SetUp() override {
+        if (!Loaded) GTEST_SKIP() << "no Syzygy tables (or no probing library) in " << tables_dir();
+        InputPollOff = true;
+        InfoOutputOff = true;
+        set_option("OwnBook value false");
+        set_option("Syzygy50MoveRule value true");
+        set_option("UCI_LimitStrength value false");
+        set_option("UCI_Chess960 value false");
+    }
+    void TearDown() override {
+        InputPollOff = false;
+        InfoOutputOff = false;
+    }
+
+    static bool set_path(const std::string& path) {
+        set_option(("SyzygyPath value " + path).c_str());
+        return tb_largest() >= 4;
+    }
+    // The root's shown score after a search of the given depth.
+    static int search_score(int depth) {
+        static const Move none[1] = {0};
+        think(1, 0, 0, 0, 0, 0, 0, depth, 0, 0, none);
+        return LastPrintedScore;
+    }
+    static int sign(int x) { return (x > 0) - (x < 0); }
+
+    static bool Loaded;
+};
+bool Tablebases::Loaded = false;
+
+// A random position of the two kings and one or two more men, White or Black
+// to move; FENs the engine refuses (the side not to move in check) are drawn again.
+std::string random_position(std::mt19937& rng) {
+    static const char men[] = "QRBNPqrbnp";
+    for (;;) {
+        char board[64];
+        std::fill(board, board + 64, '\0');
+        std::string pieces = "Kk";
+        const int extra = 1 + int(rng() % 2);
+        for (int i = 0; i < extra; i++) pieces += men[rng() % 10];
+        bool ok = true;
+        for (char p : pieces) {
+            int sq;
+            do sq = int(rng() % 64);
+            while (board[sq]);
+            if ((p == 'P' || p == 'p') && (sq < 8 || sq >= 56)) ok = false;
+            board[sq] = p;
+        }
+        if (!ok) continue;
+        std::string fen;
+        for (int rank = 7; rank >= 0; rank--) {
+            int empty = 0;
+            for (int file = 0; file < 8; file++) {
+                const char c = board[rank * 8 + file];
+                if (!c) {
+                    empty++;
+                    continue;
+                }
+                if (empty) fen += char('0' + empty);
+                empty = 0;
+                fen += c;
+            }
+            if (empty) fen += char('0' + empty);
+            if (rank) fen += '/';
+        }
+        fen += rng() % 2 ? " w - - 0 1" : " b - - 0 1";
+        if (try_set_fen(fen.c_str())) return fen;
+    }
+}
+
+// The sign of the root's score at depth 1 is the tables' verdict for the side
+// to move; cursed wins and blessed losses count as draws with the fifty-move
+// rule and as wins and losses without it.
+TEST_F(Tablebases, RootScoreAgreesWithTheTablesInRandomPositions) {
+    for (const bool rule50 : {true, false}) {
+        set_option(rule50 ? "Syzygy50MoveRule value true" : "Syzygy50MoveRule value false");
+        std::mt19937 rng(2024);
+        int searched = 0, agreed = 0, counts[3] = {};
+        while (searched < 300) {
+            const std::string fen = random_position(rng);
+            const int wdl = tb_probe_wdl_here();
+            ASSERT_NE(wdl, WDL_NONE) << fen;
+            const int score = search_score(1);
+            if (RootMoveCount == 0) continue;  // mated or stalemated: nothing to search
+            const int expected = wdl == WDL_WIN || (!rule50 && wdl == WDL_CURSED_WIN)    ? 1
+                                 : wdl == WDL_LOSS || (!rule50 && wdl == WDL_BLESSED_LOSS) ? -1
+                                                                                           : 0;
+            searched++;
+            counts[expected + 1]++;
+            if (sign(score) == expected) agreed++;
+            else ADD_FAILURE() << fen << ": score " << score << ", tables " << wdl;
+        }
+        std::printf("Syzygy50MoveRule %s: %d of %d agree (%d lost, %d drawn, %d won)\n", rule50 ? "on" : "off",
+                    agreed, searched, counts[0], counts[1], counts[2]);
+    }
+}
+
+// The fifty-move counter turns a win into a cursed one (and the loss into a
+// blessed one) that is a draw only while the rule counts.
+TEST_F(Tablebases, FiftyMoveRuleDecidesCursedWinsAndBlessedLosses) {
+    struct Case {
+        const char* fen;
+        int withRule, withoutRule;
+    };
+    const Case cases[] = {
+        {"8/8/4k3/8/4K3/8/8/R7 w - - 0 1", 1, 1},    // won in 19 plies
+        {"8/8/4k3/8/4K3/8/8/R7 w - - 85 1", 0, 1},   // cursed: 85 + 19 > 100
+        {"8/8/4k3/8/4K3/8/8/R7 b - - 0 1", -1, -1},  // lost
+        {"8/8/4k3/8/4K3/8/8/R7 b - - 90 1", 0, -1},  // blessed
+    };
+    for (const Case& c : cases) {
+        for (const bool rule50 : {true, false}) {
+            set_option(rule50 ? "Syzygy50MoveRule value true" : "Syzygy50MoveRule value false");
+            ASSERT_TRUE(set_fen(c.fen));
+            const int score = search_score(3);
+            EXPECT_EQ(sign(score), rule50 ? c.withRule : c.withoutRule) << c.fen << " rule " << rule50;
+            // Decided by the tables, never shown as a mate.
+            EXPECT_LT(std::abs(score), 29700) << c.fen;
+        }
+    }
+}
+
+// Every root move left to the search keeps the tables' result: the opponent
+// is left lost where we win, and not winning where we hold the draw.
+TEST_F(Tablebases, RootKeepsOnlyTheMovesThatKeepTheResult) {
+    const char* const fens[] = {
+        "6r1/8/8/2k5/8/8/8/5QK1 w - - 0 1",   // KQvKR, won in 59 plies
+        "8/8/1k6/8/8/K6R/2r5/8 w - - 0 1",    // KRvKR, drawn; many moves lose the rook
+        "8/8/8/8/6p1/8/4KP2/6k1 w - - 0 1",   // KPvKP, drawn
+        "8/8/5P2/7k/8/8/2K3p1/8 w - - 0 1",   // KPvKP, drawn: only stopping the pawn holds it
+    };
+    for (const char* fen : fens) {
+        ASSERT_TRUE(set_fen(fen));
+        const int root = tb_probe_wdl_here();
+        search_score(4);
+        ASSERT_GT(RootMoveCount, 0) << fen;
+        for (int i = 0; i < RootMoveCount; i++) {
+            const Move m = RootMoves[i].move;
+            make_move(m);
+            const int reply = tb_probe_wdl_here();
+            unmake_move(m);
+            EXPECT_EQ(reply, WDL_WIN - root) << fen << " move " << i;
+        }
+    }
+}
+
+// Below the root, a capture into the tables scores in their band at its ply:
+// won, and no mate. Castling rights (standard or Chess960) and a playing level
+// keep every probe away.
+TEST_F(Tablebases, TreeProbesOnlyWithoutCastlingRightsOrLevel) {
+    struct Case {
+        const char* fen;
+        bool chess960, level, probed;
+    };
+    const Case cases[] = {
+        {"r3k3/8/8/8/8/8/8/R3K2R w - - 0 1", false, false, true},
+        {"r3k3/8/8/8/8/8/8/R3K2R w K - 0 1", false, false, false},
+        {"r3k3/8/8/8/8/8/8/R3K2R w H - 0 1", true, false, false},
+        {"r3k3/8/8/8/8/8/8/R3K2R w - - 0 1", false, true, false},
+    };
+    for (const Case& c : cases) {
+        set_option(c.chess960 ? "UCI_Chess960 value true" : "UCI_Chess960 value false");
+        set_option(c.level ? "UCI_LimitStrength value true" : "UCI_LimitStrength value false");
+        ASSERT_TRUE(set_fen(c.fen, c.chess960)) << c.fen;
+        const int score = search_score(1);
+        EXPECT_EQ(total_tbhits() > 0, c.probed) << c.fen;
+        if (c.probed) {
+            EXPECT_EQ(score, TB_WIN_SCORE - 1) << c.fen;  // Rxa8+ into a won KRvK
+        } else if (!c.level) {
+            EXPECT_LT(score, 29000) << c.fen;
+        }
+    }
+}
+
+}  // namespace
