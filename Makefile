@@ -20,6 +20,9 @@ DEB_DIR    ?= build/deb
 PREFIX     ?= /usr/local
 DESTDIR    ?=
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+# Engines under Wine start slowly and each searches on several threads: fewer
+# sessions at once keep a loaded machine from starving them into time-outs.
+WINE_JOBS  ?= 4
 # What the builds need, each as `need 'TEST' PACKAGES;`: TEST is a shell command
 # that succeeds when the thing is there, PACKAGES the Debian packages that bring
 # it. Tools are looked for as commands, libraries as headers the compiler finds,
@@ -194,7 +197,7 @@ test-windows: windows wine-prefix
 	$(WINE_ENV) wineserver -p
 	cd $(BUILD_DIR) && $(WINE_ENV) VORNAXEL_TEST_LAUNCHER=wine \
 	  VORNAXEL_TEST_ENGINE=$(abspath $(WINDOWS_DIR))/vornaxel.exe VORNAXEL_TEST_ENGINE_DIR=$(abspath $(WINDOWS_DIR)) \
-	  ctest -L protocol --output-on-failure -j $(JOBS); status=$$?; $(WINE_ENV) wineserver -k; exit $$status
+	  ctest -L protocol --output-on-failure -j $(WINE_JOBS); status=$$?; $(WINE_ENV) wineserver -k; exit $$status
 
 
 test: test-release test-asan test-tsan test-windows

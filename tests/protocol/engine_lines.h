@@ -84,7 +84,9 @@ inline std::set<std::string> legal_moves(const std::string& position) {
     engine.send_line(position);
     engine.send_line("perft 1");
     std::set<std::string> moves;
-    for (const auto& l : read_until_prefix(engine, "Nodes searched", 10000)) {
+    // A silence limit only: an engine started under Wine on a loaded machine
+    // may take seconds to say anything.
+    for (const auto& l : read_until_prefix(engine, "Nodes searched", 60000)) {
         const size_t colon = l.find(": ");
         if (colon != std::string::npos && !starts_with(l, "Nodes")) moves.insert(l.substr(0, colon));
     }
