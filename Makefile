@@ -193,7 +193,10 @@ endif
 # One Wine server for the whole run: started and ended with each engine, it
 # raced the next engine's start ("wine client error: write: Bad file
 # descriptor" on standard error, now and then an engine that never ran).
+# (A server still running, as after the prefix is made, is waited for first:
+# one cannot be made persistent afterwards.)
 test-windows: windows wine-prefix
+	$(WINE_ENV) wineserver -w
 	$(WINE_ENV) wineserver -p
 	cd $(BUILD_DIR) && $(WINE_ENV) VORNAXEL_TEST_LAUNCHER=wine \
 	  VORNAXEL_TEST_ENGINE=$(abspath $(WINDOWS_DIR))/vornaxel.exe VORNAXEL_TEST_ENGINE_DIR=$(abspath $(WINDOWS_DIR)) \
