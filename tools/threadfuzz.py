@@ -4,7 +4,10 @@ under ThreadSanitizer (or any other): random thread counts, positions (finished
 ones among them), searches of every kind, playing levels, node limits, and
 stop / ponderhit / isready / quit / the end of the input at random moments.
 
-    tools/threadfuzz.py build/tsan/vornaxel --seconds 600 [--seed 1]
+    tools/threadfuzz.py build/tsan/vornaxel --seconds 600 [--seed 1] [--syzygy DIR]
+
+With --syzygy, some sessions load the tablebases of DIR (and some change the
+path during a search).
 
 A session fails when the engine exits with a status other than 0, writes to
 standard error (where a sanitizer reports), answers a go twice or not at all,
@@ -32,6 +35,8 @@ POSITIONS = [
     "position fen R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1",
     "position fen r7/5K1b/rq3R1B/Rb1R1q2/1R2Q1n1/2n4q/1RP1p1p1/BQq4k b - - 1 11",
     "position fen 8/8/8/4k3/8/8/4P3/4K3 w - - 0 1",
+    "position fen 8/8/8/4k3/8/8/3QK3/7r w - - 0 1",                 # in the tables
+    "position fen 8/8/3k4/8/3K4/8/3R4/3r4 w - - 0 1",
 ]
 
 GOES = [
@@ -95,7 +100,7 @@ class Engine:
             out.append(line)
 
 
-def session(binary, rng):
+def session(binary, rng, syzygy):
     """One random session; returns (commands, problem or None)."""
     engine = Engine(binary)
     sent = []
@@ -107,6 +112,8 @@ def session(binary, rng):
 
     send("setoption name OwnBook value false")
     send("setoption name Threads value %d" % rng.randint(1, 16))
+    if syzygy and rng.random() < 0.5:
+        send("setoption name SyzygyPath value " + syzygy)
     if rng.random() < 0.3:
         send("setoption name UCI_LimitStrength value true")
         send("setoption name UCI_Elo value %d" % rng.choice([500, 840, 1500, 2040]))
@@ -130,6 +137,8 @@ def session(binary, rng):
             gos += 1
         if ending != "none":
             send(ending)
+        if syzygy and rng.random() < 0.1:
+            send("setoption name SyzygyPath value " + rng.choice([syzygy, "<empty>", "/no/such/folder"]))
         if ending == "ponderhit":
             engine.drain(out, rng.random() * 0.1)
         send("stop")
@@ -158,8 +167,11 @@ def session(binary, rng):
     time.sleep(0.05)
     if status != 0:
         return sent, "exit status %d" % status
-    if engine.stderr and any(l for l in engine.stderr if l):
-        return sent, "standard error:\n" + "\n".join(engine.stderr[:60])
+    # The tablebase library's own notices when tables are replaced are known;
+    # anything else on standard error (a sanitizer's report) is a fault.
+    errors = [l for l in engine.stderr if l and not l.startswith("munmap:")]
+    if errors:
+        return sent, "standard error:\n" + "\n".join(errors[:60])
     answers = sum(1 for l in out if l.startswith("bestmove"))
     if answers > gos:
         return sent, "%d bestmoves for %d go commands" % (answers, gos)
@@ -176,6 +188,7 @@ def main():
     parser.add_argument("engine")
     parser.add_argument("--seconds", type=float, default=300)
     parser.add_argument("--seed", type=int, default=None)
+    parser.add_argument("--syzygy", default="", help="a folder of Syzygy tables")
     args = parser.parse_args()
     seed = args.seed if args.seed is not None else random.randrange(1 << 30)
     rng = random.Random(seed)
@@ -183,7 +196,7 @@ def main():
     end = time.monotonic() + args.seconds
     count = 0
     while time.monotonic() < end:
-        sent, problem = session(binary, rng)
+        sent, problem = session(binary, rng, args.syzygy)
         count += 1
         if problem:
             print("session %d (seed %d) failed: %s" % (count, seed, problem))

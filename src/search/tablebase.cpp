@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "platform/syzygy_library.h"
@@ -130,6 +131,12 @@ struct ProbingLibrary {
 };
 ProbingLibrary Library;
 bool TablesLoaded = false;
+
+// Debian's build of the library takes no lock of its own (it calls no thread
+// function at all), yet it maps a table at its first probe: two search
+// threads that met an unmapped table at once broke it, and the engine with
+// it. Probes are made one at a time; they are rare outside the endings.
+std::mutex ProbeLock;
 
 template <class F>
 void bind(F& function, const char* name) {
@@ -291,6 +298,7 @@ bool tb_set_path(const char* path) {
 
 int tb_probe_wdl_here() {
     const TableBoards b = table_boards();
+    const std::lock_guard one_at_a_time(ProbeLock);
     const unsigned result = Library.probeWdl(b.white, b.black, b.kings, b.queens, b.rooks, b.bishops, b.knights,
                                              b.pawns, table_ep_square(), Side == WHITE);
     if (result == TB_RESULT_FAILED) return WDL_NONE;
@@ -304,6 +312,7 @@ bool tb_root_moves(const Move* searchMoves, Move* kept, int& score) {
     static unsigned results[TB_MAX_MOVES];
     static RankedMove ranked[TB_MAX_MOVES];
     const TableBoards b = table_boards();
+    const std::lock_guard one_at_a_time(ProbeLock);
     const unsigned root = Library.probeRoot(b.white, b.black, b.kings, b.queens, b.rooks, b.bishops, b.knights,
                                             b.pawns, unsigned(Rule50), table_ep_square(), Side == WHITE, results);
     // A mated or stalemated root has no move to choose; the search reports it.

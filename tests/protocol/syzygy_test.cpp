@@ -179,4 +179,24 @@ TEST(Syzygy, SetDuringASearchTakesEffectAfterIt) {
     EXPECT_EQ(engine.wait_exit(), 0);
 }
 
+// Helpers probe the tables too, and a table is mapped at its first probe: in
+// a fresh engine several threads reach the same unmapped tables at once.
+// Middle-game positions that capture down into the tables, from games where
+// that broke the engine at four threads.
+TEST(Syzygy, ManyThreadsProbingFreshTablesAtOnce) {
+    if (engine_is_windows_build()) GTEST_SKIP() << "the Windows build has no tablebases";
+    if (!have_tables()) GTEST_SKIP() << "no Syzygy tables in " << tables_dir();
+    for (int run = 0; run < 4; run++) {
+        EngineProcess engine;
+        engine.send_line("setoption name Threads value 8");
+        set_path(engine, tables_dir());
+        for (const char* position : {"position fen 2b5/7p/2k5/P7/1KP4P/P7/8/8 w - - 1 73",
+                                     "position fen r5k1/B4p1p/R7/8/8/2b5/5P2/6K1 b - - 0 43"}) {
+            EXPECT_FALSE(bestmove_of(search(engine, position, "go movetime 300")).empty()) << position;
+        }
+        engine.send_line("quit");
+        EXPECT_EQ(engine.wait_exit(), 0) << "run " << run;
+    }
+}
+
 }  // namespace
