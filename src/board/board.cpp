@@ -15,10 +15,19 @@ constinit thread_local int GamePly;
 
 constinit thread_local int Ply;
 constinit thread_local PlyRecord PlyStack[MAX_PLY] = {};
-constinit thread_local MoveEntry MoveStack[MOVE_STACK_SIZE] = {};
+constinit thread_local MoveEntry* MoveStack = nullptr;
 constinit thread_local Relaxed<uint64_t> NodeCount;
 constinit thread_local int32_t History[2][4096];
 uint8_t SearchGeneration;
+
+void move_stack_alloc() {
+    if (!MoveStack) MoveStack = new MoveEntry[MOVE_STACK_SIZE]();
+}
+
+void move_stack_free() {
+    delete[] MoveStack;
+    MoveStack = nullptr;
+}
 
 void clear_board() {
     for (int i = 0; i < 256; i++) BoardArea[i] = ((i - 64) & 0x88) ? OUTSIDE : EMPTY;

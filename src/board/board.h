@@ -144,7 +144,13 @@ struct PlyRecord {
 
 extern constinit thread_local int Ply;
 extern constinit thread_local PlyRecord PlyStack[MAX_PLY];
-extern constinit thread_local MoveEntry MoveStack[MOVE_STACK_SIZE];
+// MOVE_STACK_SIZE entries of the thread's own, on the heap (move_stack_alloc):
+// a block this size among the thread-local data would spread the few of them
+// that every node reads over many more pages.
+extern constinit thread_local MoveEntry* MoveStack;
+// Gives the thread its move stack unless it has one; frees it at the thread's end.
+void move_stack_alloc();
+void move_stack_free();
 // The thread's own nodes; the thread pool reads it from the main thread.
 extern constinit thread_local Relaxed<uint64_t> NodeCount;
 extern constinit thread_local int32_t History[2][4096];

@@ -289,6 +289,7 @@ void reset_root_state() {
 }
 
 void reset_root_position() {
+    move_stack_alloc();
     PlyRecord& root = PlyStack[0];
     root.moves = MoveStack;
     Ply = 0;

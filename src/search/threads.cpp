@@ -113,6 +113,7 @@ void helper_main(int index, Helper* self) {
     }
     eval_cache_free();
     pawn_table_free();
+    move_stack_free();
     {
         std::lock_guard lock(PoolMutex);
         HelpersReady--;

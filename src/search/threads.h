@@ -15,7 +15,8 @@
 //   board/board.h         the position: BoardArea, BoardSq, Pieces, Side, XSide,
 //                         EpSquare, CastleLost, Rule50, HashKey, PawnKey,
 //                         KeyHistory, GamePly; the search stacks: Ply, PlyStack
-//                         (lines, killers, evaluations), MoveStack; History;
+//                         (lines, killers, evaluations), MoveStack (on the
+//                         heap, allocated by its thread); History;
 //                         NodeCount (read by the main thread through total_nodes)
 //   eval/eval.h           ScaleFactor; the evaluation cache EvalCacheEntries,
 //                         EvalCacheSize (on the heap, sized by the shared option)
@@ -53,8 +54,8 @@
 // level (search/level.h: a level searches without helpers).
 //
 // Per helper the engine spends its pawn table (4 MB), its evaluation cache
-// ("Static evaluation cache size", 4 MB by default), some 420 KB of
-// thread-local state and a thread stack; "Hash" stays the one table's size.
+// ("Static evaluation cache size", 4 MB by default), its move stack (210 KB),
+// some 220 KB of thread-local state and a thread stack; "Hash" stays the one table's size.
 // Helpers and their tables are made when "Threads" (or the cache's size) is
 // set, never on a move's clock.
 //
