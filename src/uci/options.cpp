@@ -39,21 +39,6 @@ void copy_text(char* dest, const char* src, size_t size) {
     dest[n] = '\0';
 }
 
-void cut_at_newline(char* text) {
-    if (char* nl = std::strchr(text, '\n')) *nl = '\0';
-}
-
-// GUIs on other systems end lines with CR LF and some pad the words: a name or
-// value is its text without the blanks, tabs and line ends around it.
-void trim(char* text) {
-    cut_at_newline(text);
-    size_t n = std::strlen(text);
-    while (n > 0 && std::isspace(static_cast<unsigned char>(text[n - 1]))) text[--n] = '\0';
-    size_t lead = 0;
-    while (std::isspace(static_cast<unsigned char>(text[lead]))) lead++;
-    if (lead) std::memmove(text, text + lead, n - lead + 1);
-}
-
 // A spin value outside its range is brought to the nearest bound, so that no
 // setting can leave the range the engine was built for; it is kept as text.
 void clamp_spin_value(UciOption& o) {
@@ -209,6 +194,8 @@ bool resize_table_of(const UciOption& o) {
     return true;
 }
 
+// GUIs on other systems end lines with CR LF and some pad the words: a name or
+// value is its text without the blanks, tabs and line ends around it.
 std::string trimmed(std::string text) {
     const size_t newline = text.find('\n');
     if (newline != std::string::npos) text.erase(newline);
@@ -222,10 +209,7 @@ std::string trimmed(std::string text) {
 }  // namespace
 
 void press_option(const char* text) {
-    char name[128];
-    copy_text(name, text, sizeof name);
-    trim(name);
-    UciOption* o = find_option(name);
+    UciOption* o = find_option(trimmed(text).c_str());
     if (!o) return;
     copy_text(o->value, "true", sizeof o->value);
     resize_table_of(*o);
