@@ -57,7 +57,8 @@ int moves_before_game_end(const Move* pv) {
         make_move(pv[n++]);
         if (drawn_by_rule()) break;
     }
-    restore_position(root);
+    // The thread's own state only: the castling files are shared with the helpers.
+    restore_thread_position(root);
     Ply = ply;
     return n;
 }
