@@ -39,14 +39,16 @@ namespace {
 // playing level wants a choice of moves.
 int SearchedLines = 1;
 
-// The main thread's: the root's score by the tablebases, when they decide it.
-bool RootInTables = false;
+// The main thread's: what the tablebases make of the root (probe_root_tables),
+// the moves they keep there and the score of its result.
+int RootTables = TB_ROOT_OUTSIDE;
+Move TableMoves[MAX_ROOT_MOVES + 1];
 int RootTableScore = 0;
 
 // What a line shows: the tables' verdict on the root, unless the search has
 // seen a mate (a GUI reads the tables' band as won or lost, not as a mate).
 int shown_score(int score) {
-    if (RootInTables && score > -29700 && score < 29700) return RootTableScore;
+    if (RootTables != TB_ROOT_OUTSIDE && score > -29700 && score < 29700) return RootTableScore;
     return score;
 }
 
@@ -148,8 +150,11 @@ Move find_easy_move() {
 }
 
 void sort_root_moves(int iteration) {
-    if (iteration <= 2) sort_entries(RootMoves, RootMoveCount, cmp_root_first);
-    else if (SearchedLines == 1 || RootMoveCount == 1) sort_entries(RootMoves, RootMoveCount, cmp_root_nodes);
+    if (iteration <= 2) {
+        // Ranked by the tables, the root starts with the fastest way to the next
+        // capture or pawn move: the search keeps it unless another move scores better.
+        if (RootTables != TB_ROOT_RANKED) sort_entries(RootMoves, RootMoveCount, cmp_root_first);
+    } else if (SearchedLines == 1 || RootMoveCount == 1) sort_entries(RootMoves, RootMoveCount, cmp_root_nodes);
     else sort_entries(RootMoves, RootMoveCount, cmp_root_multipv);
     CurrMoveNumber = 0;
     BestLine[0] = RootMoveCount ? RootMoves[0].move : 0;
@@ -321,6 +326,18 @@ void reset_thread_search() {
     BestLine[1] = 0;
 }
 
+void probe_root_tables(const Move* searchMoves) {
+    // A playing level's strength is its search's alone.
+    RootTables = level_active() ? TB_ROOT_OUTSIDE : tb_root_moves(searchMoves, TableMoves, RootTableScore);
+}
+
+bool root_tables_keep(Move move) {
+    if (RootTables == TB_ROOT_OUTSIDE) return true;
+    for (const Move* m = TableMoves; *m; m++)
+        if (same_move(*m, move)) return true;
+    return false;
+}
+
 void root_search(const Move* searchMoves) {
     if (!is_main_thread()) {
         reset_root_position();
@@ -331,16 +348,14 @@ void root_search(const Move* searchMoves) {
     SearchedLines = MultiPVLines > level_root_lines() ? MultiPVLines : level_root_lines();
     // A playing level thinks alone: its budget and its strength are one thread's.
     if (level_active()) {
-        RootInTables = false;
+        RootTables = TB_ROOT_OUTSIDE;
         deepen(searchMoves);
         return;
     }
     // A root in the tablebases is searched among the moves that keep its
     // result: they win within the fifty-move rule what can be won so, and a
     // draw never turns into a loss. The helpers search the same moves.
-    static Move tableMoves[MAX_ROOT_MOVES + 1];
-    RootInTables = tb_root_moves(searchMoves, tableMoves, RootTableScore);
-    const Move* moves = RootInTables ? tableMoves : searchMoves;
+    const Move* moves = RootTables != TB_ROOT_OUTSIDE ? TableMoves : searchMoves;
     // The helpers search the same root from here and stop when this search returns.
     const HelperSearch helpers(moves);
     deepen(moves);

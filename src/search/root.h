@@ -44,7 +44,16 @@ extern int MultiPVLines;  // option "MultiPV"
 // line (its node count is the caller's, since other threads read it).
 void reset_thread_search();
 
+// The main thread, at a go before the book or the learning table is asked
+// (the root's move list at free space, its checkers current): what the
+// tablebases make of the root, for root_tables_keep and the search.
+void probe_root_tables(const Move* searchMoves);
+// Whether a move found without search (book, learning) may answer at this
+// root: any move outside the tables, in them only a move they keep.
+bool root_tables_keep(Move move);
+
 // searchMoves: root moves to consider, ended by 0; empty means all legal moves.
+// The main thread's search takes the root's tables from probe_root_tables.
 void root_search(const Move* searchMoves);
 
 }  // namespace vornaxel

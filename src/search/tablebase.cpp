@@ -18,6 +18,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "board/attacks.h"
+#include "board/makemove.h"
 #include "board/movegen.h"
 #define VORNAXEL_SYZYGY 1
 #else
@@ -306,37 +308,79 @@ int tb_probe_wdl_here() {
     return int(result);
 }
 
-bool tb_root_moves(const Move* searchMoves, Move* kept, int& score) {
-    if (TBProbePieces == 0 || CastleLost != 15 || __builtin_popcountll(occupancy()) > TBProbePieces) return false;
-    // The main thread's alone, like the probe that fills them.
-    static unsigned results[TB_MAX_MOVES];
-    static RankedMove ranked[TB_MAX_MOVES];
-    const TableBoards b = table_boards();
-    const std::lock_guard one_at_a_time(ProbeLock);
-    const unsigned root = Library.probeRoot(b.white, b.black, b.kings, b.queens, b.rooks, b.bishops, b.knights,
-                                            b.pawns, unsigned(Rule50), table_ep_square(), Side == WHITE, results);
-    // A mated or stalemated root has no move to choose; the search reports it.
-    if (root == TB_RESULT_FAILED || root == TB_RESULT_CHECKMATE || root == TB_RESULT_STALEMATE) return false;
-    TBHits++;
+namespace {
 
-    gen_moves();
+// The root's moves (those of searchMoves when it names some) with their
+// results and distances to zeroing, from the library's root probe; -1 when
+// that probe fails (as it does without the DTZ table), 0 when the root is
+// mated or stalemated.
+int dtz_rated_moves(const Move* searchMoves, RankedMove* rated) {
+    static unsigned results[TB_MAX_MOVES];
+    const TableBoards b = table_boards();
+    unsigned root;
+    {
+        const std::lock_guard one_at_a_time(ProbeLock);
+        root = Library.probeRoot(b.white, b.black, b.kings, b.queens, b.rooks, b.bishops, b.knights, b.pawns,
+                                 unsigned(Rule50), table_ep_square(), Side == WHITE, results);
+    }
+    if (root == TB_RESULT_FAILED) return -1;
+    // A mated or stalemated root has no move to choose; the search reports it.
+    if (root == TB_RESULT_CHECKMATE || root == TB_RESULT_STALEMATE) return 0;
+    TBHits++;
     const bool restricted = searchMoves && searchMoves[0];
-    int count = 0, best = WDL_NONE;
+    int count = 0;
     for (int i = 0; i < TB_MAX_MOVES && results[i] != TB_RESULT_FAILED; i++) {
         const Move move = generated_move(results[i]);
         if (move == 0 || (restricted && !listed(move, searchMoves))) continue;
-        const RankedMove r{move, counted_wdl(int(TB_GET_WDL(results[i]))), int(TB_GET_DTZ(results[i]))};
-        if (r.wdl > best) best = r.wdl;
-        ranked[count++] = r;
+        rated[count++] = {move, counted_wdl(int(TB_GET_WDL(results[i]))), int(TB_GET_DTZ(results[i]))};
     }
-    if (count == 0) return false;
+    return count;
+}
+
+// Without the DTZ table each move is rated by the WDL table of the position
+// it leads to, the opponent's result turned round; how far it is to the next
+// capture or pawn move stays unknown. A position after a move that keeps the
+// fifty-move counter running is rated as if the counter were new, which may
+// take a cursed win for a win. 0 when a move leads out of the tables loaded.
+int wdl_rated_moves(const Move* searchMoves, RankedMove* rated) {
+    const bool restricted = searchMoves && searchMoves[0];
+    int count = 0;
+    for (const MoveEntry* e = PlyStack[Ply].moves; e < PlyStack[Ply + 1].moves; e++) {
+        const Move move = e->move;
+        if (restricted && !listed(move, searchMoves)) continue;
+        make_move(move);
+        const bool legal = !in_check(XSide);
+        const int reply = legal ? tb_probe_wdl_here() : WDL_NONE;
+        unmake_move(move);
+        if (!legal) continue;
+        if (reply == WDL_NONE) return 0;
+        rated[count++] = {move, counted_wdl(WDL_WIN - reply), 0};
+    }
+    return count;
+}
+
+}  // namespace
+
+int tb_root_moves(const Move* searchMoves, Move* kept, int& score) {
+    if (TBProbePieces == 0 || CastleLost != 15 || __builtin_popcountll(occupancy()) > TBProbePieces)
+        return TB_ROOT_OUTSIDE;
+    // The main thread's alone, like the probes that fill them.
+    static RankedMove ranked[TB_MAX_MOVES];
+    gen_moves();
+    int count = dtz_rated_moves(searchMoves, ranked);
+    const bool by_dtz = count >= 0;
+    if (!by_dtz) count = wdl_rated_moves(searchMoves, ranked);
+    if (count <= 0) return TB_ROOT_OUTSIDE;
+    int best = WDL_NONE;
+    for (int i = 0; i < count; i++)
+        if (ranked[i].wdl > best) best = ranked[i].wdl;
 
     // A win with plies to spare before the fifty-move counter runs out leaves
     // the search its choice among the winning moves; closer to it, only the
     // fastest way to the next capture or pawn move is kept (the tables'
     // distances can be a ply or two long, and wasted moves add up).
     int dtz_limit = TB_MAX_PLY * 4;
-    if (best == WDL_WIN) {
+    if (by_dtz && best == WDL_WIN) {
         int fastest = dtz_limit;
         for (int i = 0; i < count; i++)
             if (ranked[i].wdl == best && ranked[i].dtz < fastest) fastest = ranked[i].dtz;
@@ -349,13 +393,13 @@ bool tb_root_moves(const Move* searchMoves, Move* kept, int& score) {
         if (ranked[i].wdl != best || ranked[i].dtz > dtz_limit) continue;
         const RankedMove r = ranked[i];
         int j = n++;
-        for (; j > 0 && ranks_before(r, ranked[j - 1]); j--) ranked[j] = ranked[j - 1];
+        for (; j > 0 && by_dtz && ranks_before(r, ranked[j - 1]); j--) ranked[j] = ranked[j - 1];
         ranked[j] = r;
     }
     for (int i = 0; i < n; i++) kept[i] = ranked[i].move;
     kept[n] = 0;
     score = tb_wdl_score(best, 0);
-    return true;
+    return by_dtz ? TB_ROOT_RANKED : TB_ROOT_KEPT;
 }
 
 #else  // no probing library in this build
@@ -373,7 +417,7 @@ bool tb_set_path(const char* path) {
 
 int tb_probe_wdl_here() { return WDL_NONE; }
 
-bool tb_root_moves(const Move*, Move*, int&) { return false; }
+int tb_root_moves(const Move*, Move*, int&) { return TB_ROOT_OUTSIDE; }
 
 #endif
 

@@ -59,11 +59,16 @@ inline bool tb_probe_wanted(int depth) {
 // counts a hit.
 int tb_probe_wdl_here();
 
+// What the tables make of a root (tb_root_moves): not in them; in them, the
+// moves kept by the WDL tables alone (no DTZ table for it) in the list's
+// order; or kept and ranked by the DTZ tables, the fastest to a capture or
+// pawn move first.
+constexpr int TB_ROOT_OUTSIDE = 0, TB_ROOT_KEPT = 1, TB_ROOT_RANKED = 2;
+
 // The main thread, before the root search: when the root is in the tables,
 // writes into kept the moves that keep its result (of searchMoves, ended by
-// 0, or of all moves when it is empty), the fastest to a capture or pawn move
-// first, ended by 0, sets score to the result's score and answers true.
-// False when the root is not in the tables (kept is then untouched).
-bool tb_root_moves(const Move* searchMoves, Move* kept, int& score);
+// 0, or of all moves when it is empty), ended by 0, and sets score to the
+// result's score. TB_ROOT_OUTSIDE leaves kept untouched.
+int tb_root_moves(const Move* searchMoves, Move* kept, int& score);
 
 }  // namespace vornaxel

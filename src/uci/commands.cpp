@@ -321,11 +321,16 @@ bool think(int infinite, int wtime, int btime, int winc, int binc, int movestogo
     SearchStatus = ponder ? Pondering : Thinking;
     PollInterval = next_poll_interval();
     level_begin_search();
+    // The tables decide a root they hold: a move from the book or the learning
+    // table (stored by a search without them, or with the fifty-move counter
+    // elsewhere) is played only where they keep it.
+    prepare_root_list();
+    probe_root_tables(searchMoves);
 
     // The book's move is taken only as a legal move of this position.
     if (onClock && !infinite && GamePly < level_book_plies(BOOK_MAX_GAME_PLY) && UseOwnBook) {
         prepare_root_list();
-        if (const Move m = book_pick_move(HashKey); allowed_by_searchmoves(m, searchMoves)) {
+        if (const Move m = book_pick_move(HashKey); allowed_by_searchmoves(m, searchMoves) && root_tables_keep(m)) {
             BestMove = m;
             PonderMove = 0;
             hold_while_pondering();
@@ -338,7 +343,8 @@ bool think(int infinite, int wtime, int btime, int winc, int binc, int movestogo
     if (!infinite && !ponder && depth == 0 && nodes == 0 && movetime == 0 && UseLearning) {
         prepare_root_list();
         Move best, reply;
-        if (learn_probe_root(HashKey, MaxTime, best, reply) && allowed_by_searchmoves(best, searchMoves)) {
+        if (learn_probe_root(HashKey, MaxTime, best, reply) && allowed_by_searchmoves(best, searchMoves) &&
+            root_tables_keep(best)) {
             BestMove = best;
             PonderMove = reply;
             return false;

@@ -3,7 +3,10 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "board/attacks.h"
+#include "board/makemove.h"
 #include "board/notation.h"
+#include "board/position.h"
 #include "search/qsearch.h"
 #include "search/tablebase.h"
 #include "search/threads.h"
@@ -23,6 +26,41 @@ namespace {
 // The tablebase hits, while tables are loaded: "tbhits N ".
 void print_tbhits() {
     if (tb_largest() > 0) std::printf("tbhits %" PRIu64 " ", total_tbhits());
+}
+
+// The game is over by rule in the position on the board: the fifty-move
+// counter has run out, or the position stands for the third time (the search
+// scores the second time as a draw, but the game goes on).
+bool drawn_by_rule() {
+    if (Rule50 >= 100) return true;
+    const int window = GamePly < Rule50 ? GamePly : Rule50;
+    int seen = 0;
+    for (int back = 2; back <= window; back += 2)
+        if (KeyHistory[GamePly - back] == HashKey && ++seen == 2) return true;
+    return false;
+}
+
+bool playable(Move move) {
+    return BoardSq[move_from(move)] == piece_code(Side, move_piece(move)) && is_legal_by_make(move);
+}
+
+// How many moves of a line the game can play: none after a position that a
+// rule has drawn (in check when the counter runs out the search looks one
+// move further), none from a move that cannot be played. The line is played
+// out on the board, which is then put back as it was.
+int moves_before_game_end(const Move* pv) {
+    static PositionRecord root;  // the main thread's: it alone prints
+    save_position(root);
+    const int ply = Ply;
+    int n = 0;
+    while (pv[n] && playable(pv[n])) {
+        make_move(pv[n++]);
+        if (drawn_by_rule()) break;
+    }
+    // The thread's own state only: the castling files are shared with the helpers.
+    restore_thread_position(root);
+    Ply = ply;
+    return n;
 }
 
 }  // namespace
@@ -52,7 +90,8 @@ void print_pv_line(const Move* pv, int depth, int score, int multipv) {
     if (elapsed > 0) std::printf("nps %" PRIu64 " ", nodes * 1000 / uint64_t(elapsed));
     print_tbhits();
     std::printf("pv ");
-    for (; *pv; pv++) print_move(*pv);
+    const int shown = moves_before_game_end(pv);
+    for (int i = 0; i < shown; i++) print_move(pv[i]);
     std::printf("\n");
 }
 
@@ -94,7 +133,8 @@ void print_finished_position(bool mated) {
 void print_current_line() {
     if (InfoOutputOff) return;
     std::printf("info currline ");
-    for (int ply = 0; ply < Ply; ply++) print_move(PlyStack[ply].move);
+    // A null move is no move of the game: the line shown ends before it.
+    for (int ply = 0; ply < Ply && PlyStack[ply].move; ply++) print_move(PlyStack[ply].move);
     std::printf("\n");
 }
 

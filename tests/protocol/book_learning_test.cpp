@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -144,6 +145,30 @@ TEST_F(Files, BookIsAskedOnlyWhenAllowed) {
             EXPECT_EQ(r.lines, std::vector<std::string>{"bestmove a2a3 "}) << c.setup.back() << " / " << c.go;
         } else {
             EXPECT_TRUE(r.searched()) << c.setup.back() << " / " << c.go;
+        }
+    }
+}
+
+// At a root the tablebases decide, the book's move is played only where they
+// keep it: at a fifty-move counter of 78 the rook's waiting move is a cursed
+// win (a draw by the rule), and the search among the winning moves answers.
+TEST_F(Files, BookMoveAtARootInTheTablesOnlyWhereTheyKeepIt) {
+    const std::string tables = test_setting("VORNAXEL_SYZYGY_DIR", VORNAXEL_SYZYGY_DIR);
+    if (!fs::exists(fs::path(tables) / "KRvK.rtbz")) GTEST_SKIP() << "no Syzygy tables in " << tables;
+    const std::string position = "position fen 8/8/4k3/8/4K3/8/8/R7 w - - 78 1";
+    write_book(dir_ / "book.bin", key_of(position), {"a1a2"});
+    for (const bool with_tables : {false, true}) {
+        EngineProcess engine(dir_.string());
+        std::vector<std::string> setup = {position};
+        if (with_tables) setup.insert(setup.begin(), "setoption name SyzygyPath value " + tables);
+        const Reply r = go(engine, setup, "go wtime 1000 btime 1000");
+        if (with_tables) {
+            EXPECT_TRUE(std::any_of(r.lines.begin(), r.lines.end(),
+                                    [](const std::string& l) { return starts_with(l, "info multipv"); }))
+                << r.best();
+            EXPECT_NE(r.best(), "bestmove a1a2 ");
+        } else {
+            EXPECT_EQ(r.best(), "bestmove a1a2 ");
         }
     }
 }

@@ -7,13 +7,21 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
 
+#include "board/attacks.h"
 #include "board/makemove.h"
+#include "board/notation.h"
 #include "board/position.h"
+#include "book/learn.h"
 #include "search/root.h"
 #include "search/threads.h"
 #include "search/timecontrol.h"
@@ -165,8 +173,21 @@ TEST_F(Tablebases, FiftyMoveRuleDecidesCursedWinsAndBlessedLosses) {
     }
 }
 
+// A folder of the WDL tables alone, as links to those of the full folder.
+std::string wdl_only_dir() {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("vornaxel_wdl_only_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    for (const auto& f : fs::directory_iterator(tables_dir()))
+        if (f.path().extension() == ".rtbw" && !fs::exists(dir / f.path().filename()))
+            fs::create_symlink(fs::absolute(f.path()), dir / f.path().filename());
+    return dir.string();
+}
+
 // Every root move left to the search keeps the tables' result: the opponent
-// is left lost where we win, and not winning where we hold the draw.
+// is left lost where we win, and not winning where we hold the draw. The WDL
+// tables alone (no DTZ) keep them as well, each move judged by the position
+// it leads to.
 TEST_F(Tablebases, RootKeepsOnlyTheMovesThatKeepTheResult) {
     const char* const fens[] = {
         "6r1/8/8/2k5/8/8/8/5QK1 w - - 0 1",   // KQvKR, won in 59 plies
@@ -174,19 +195,106 @@ TEST_F(Tablebases, RootKeepsOnlyTheMovesThatKeepTheResult) {
         "8/8/8/8/6p1/8/4KP2/6k1 w - - 0 1",   // KPvKP, drawn
         "8/8/5P2/7k/8/8/2K3p1/8 w - - 0 1",   // KPvKP, drawn: only stopping the pawn holds it
     };
-    for (const char* fen : fens) {
-        ASSERT_TRUE(set_fen(fen));
-        const int root = tb_probe_wdl_here();
-        search_score(4);
-        ASSERT_GT(RootMoveCount, 0) << fen;
-        for (int i = 0; i < RootMoveCount; i++) {
-            const Move m = RootMoves[i].move;
-            make_move(m);
-            const int reply = tb_probe_wdl_here();
-            unmake_move(m);
-            EXPECT_EQ(reply, WDL_WIN - root) << fen << " move " << i;
+    const std::string wdl_only = wdl_only_dir();
+    for (const std::string& dir : {tables_dir(), wdl_only}) {
+        ASSERT_TRUE(set_path(dir)) << dir;
+        for (const char* fen : fens) {
+            ASSERT_TRUE(set_fen(fen));
+            const int root = tb_probe_wdl_here();
+            search_score(4);
+            ASSERT_GT(RootMoveCount, 0) << fen;
+            for (int i = 0; i < RootMoveCount; i++) {
+                const Move m = RootMoves[i].move;
+                make_move(m);
+                const int reply = tb_probe_wdl_here();
+                unmake_move(m);
+                EXPECT_EQ(reply, WDL_WIN - root) << dir << ": " << fen << " move " << i;
+            }
         }
     }
+    std::filesystem::remove_all(wdl_only);
+    ASSERT_TRUE(set_path(tables_dir()));
+}
+
+// The moves the tables keep at a root, of all its moves.
+std::vector<Move> kept_moves() {
+    static const Move none[1] = {0};
+    Move kept[MAX_ROOT_MOVES + 1];
+    int score;
+    apply_settings();
+    move_stack_alloc();
+    Ply = 0;
+    PlyStack[0].moves = MoveStack;
+    PlyStack[0].checkers = find_checkers(PlyStack[0].checkerSq);
+    std::vector<Move> moves;
+    if (tb_root_moves(none, kept, score) == TB_ROOT_OUTSIDE) return moves;
+    for (const Move* m = kept; *m; m++) moves.push_back(*m);
+    return moves;
+}
+
+bool contains(const std::vector<Move>& moves, Move m) { return std::find(moves.begin(), moves.end(), m) != moves.end(); }
+
+// A move learned where the fifty-move counter stood elsewhere (the key does
+// not hold it) is no answer at a root the tables decide: at a counter of 78
+// the rook's win must not waste a move, and a learned move the tables call a
+// cursed win there gives way to the search among the winning ones.
+TEST_F(Tablebases, LearnedMoveAnswersOnlyWhereTheTablesKeepIt) {
+    const char* const fen = "8/8/4k3/8/4K3/8/8/R7 w - - 78 1";  // KRvK, won in 19 plies: 97 in all
+    move_stack_alloc();
+    ASSERT_TRUE(set_fen(fen));
+    const std::vector<Move> kept = kept_moves();
+    ASSERT_FALSE(kept.empty());
+    // A rook move that still wins without the rule but is cursed at this
+    // counter: after it the tables call Black's loss a blessed one.
+    Move cursed = 0;
+    char child[128];
+    for (const char* text : {"a1a2", "a1a3", "a1b1", "a1h1", "a1a8", "a1g1"}) {
+        ASSERT_TRUE(set_fen(fen));
+        const Move m = parse_move(text);
+        ASSERT_NE(m, 0) << text;
+        make_move(m);
+        position_to_fen(child, sizeof child, false);
+        ASSERT_TRUE(set_fen(child));
+        if (tb_probe_wdl_here() == WDL_LOSS && search_score(1) == 0 && !contains(kept, m)) {
+            cursed = m;
+            break;
+        }
+    }
+    ASSERT_NE(cursed, 0) << "no cursed rook move in " << fen;
+
+    set_option("Position learning value true");
+    ASSERT_TRUE(set_fen(fen));
+    learn_store(HashKey, cursed, 0, 1000000, 30, TB_WIN_SCORE);
+    static const Move none[1] = {0};
+    const bool searched = think(0, 2000, 2000, 0, 0, 0, 0, 0, 0, 0, none);
+    set_option("Position learning value false");
+    learn_reset();
+    EXPECT_TRUE(searched) << "the learned move answered";
+    EXPECT_NE(BestMove, cursed);
+    EXPECT_TRUE(contains(kept, BestMove));
+}
+
+// The root the tables rank begins with their fastest move to a capture or
+// pawn move, not with the best of the quiescence scores: the first line
+// printed, and the move the search keeps while no other scores better.
+TEST_F(Tablebases, RankedRootBeginsWithTheTablesFastestMove) {
+    const char* const fens[] = {
+        "8/8/6r1/8/3b4/k4K2/8/8 b - - 0 1",   // KRBvK, won
+        "8/1k6/8/p7/8/K7/4q3/8 b - - 0 1",    // KQPvK, won
+        "8/8/3P4/1K6/6B1/5k2/8/8 b - - 0 1",  // KBPvK, lost: the longest way first
+    };
+    int differs = 0;
+    for (const char* fen : fens) {
+        ASSERT_TRUE(set_fen(fen));
+        const std::vector<Move> kept = kept_moves();
+        ASSERT_FALSE(kept.empty()) << fen;
+        search_score(2);
+        ASSERT_GT(RootMoveCount, 0);
+        EXPECT_EQ(RootMoves[0].move, kept[0]) << fen;
+        for (int i = 1; i < RootMoveCount; i++)
+            if (RootMoves[i].quietScore > RootMoves[0].quietScore) differs++;
+    }
+    EXPECT_GT(differs, 0) << "the quiescence scores alone would give the same order";
 }
 
 // Below the root, a capture into the tables scores in their band at its ply:
