@@ -186,6 +186,9 @@ bool resize_table_of(const UciOption& o) {
         resize_hash();
     } else if (&o == find_option("Clear Hash")) {
         if (take_button("Clear Hash")) tt_clear();
+    } else if (&o == find_option("Position learning")) {
+        // Said as learning is turned on, where the GUI shows it.
+        if (option_is_true("Position learning")) learn_tell_path();
     } else if (&o == find_option("Threads")) {
         set_search_threads(option_int("Threads"));
     } else if (&o == find_option("Static evaluation cache") || &o == find_option("Static evaluation cache size")) {
