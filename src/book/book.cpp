@@ -57,12 +57,13 @@ namespace {
 // order, few enough that a large book costs a handful of reads.
 constexpr int64_t SHAPE_SAMPLES = 64;
 
-uint64_t key_of_record(FILE* f, int64_t record) {
+// The first word of a record (key and move); 0 when it cannot be read.
+uint64_t first_word_of(FILE* f, int64_t record) {
     uint8_t bytes[8];
     if (std::fseek(f, long(record * BOOK_RECORD_SIZE), SEEK_SET) != 0 || std::fread(bytes, 1, 8, f) != 8) return 0;
     uint64_t v = 0;
     for (uint8_t b : bytes) v = v << 8 | b;
-    return v & BOOK_KEY_MASK;
+    return v;
 }
 
 // A book is at least one whole record, and whole records only, sorted by key:
@@ -74,7 +75,7 @@ bool has_book_shape(FILE* f, int64_t size) {
     uint64_t previous = 0;
     for (int64_t i = 0; i < samples; i++) {
         const int64_t record = samples == 1 ? 0 : i * (records - 1) / (samples - 1);
-        const uint64_t key = key_of_record(f, record);
+        const uint64_t key = first_word_of(f, record) & BOOK_KEY_MASK;
         if (key < previous) return false;
         previous = key;
     }
@@ -131,10 +132,7 @@ uint64_t book_read_u64() {
 namespace {
 int64_t record_count() { return Book.size / BOOK_RECORD_SIZE; }
 
-uint64_t read_first_word(int64_t record) {
-    if (std::fseek(Book.file, long(record * BOOK_RECORD_SIZE), SEEK_SET) != 0) return 0;
-    return book_read_u64();
-}
+uint64_t read_first_word(int64_t record) { return first_word_of(Book.file, record); }
 }  // namespace
 
 int64_t book_find_first(uint64_t key) {
