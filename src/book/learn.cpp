@@ -95,6 +95,12 @@ bool read_table(const char* path, LearnEntry* table) {
     return true;
 }
 
+// True when the file's folder is there or can be made, and may be written.
+bool learn_path_writable() {
+    if (LearnPath.empty() || !make_folder_of(LearnPath)) return false;
+    return folder_writable(std::filesystem::path(LearnPath).parent_path().string());
+}
+
 }  // namespace
 
 bool learn_changed() {
@@ -117,13 +123,6 @@ void learn_load() {
     LearnPath = written_file_path(LEARN_FILE);
     LearnPathTold = false;
     learn_load_file(LearnPath.c_str());
-}
-
-const std::string& learn_path() { return LearnPath; }
-
-bool learn_path_writable() {
-    if (LearnPath.empty() || !make_folder_of(LearnPath)) return false;
-    return folder_writable(std::filesystem::path(LearnPath).parent_path().string());
 }
 
 void learn_tell_path() {

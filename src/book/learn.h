@@ -2,7 +2,6 @@
 // memory while the engine runs and in "learn.bin" between runs.
 #pragma once
 #include <cstdint>
-#include <string>
 
 #include "board/board.h"
 
@@ -39,16 +38,12 @@ void learn_reset();  // an empty table, nothing changed: a start without learn.b
 // then the one in the user's data folder, where the save puts it.
 void learn_load();
 bool learn_load_file(const char* path);
-// The file learn_load chose, as it is opened.
-const std::string& learn_path();
-// True when the file's folder is there or can be made, and may be written.
-bool learn_path_writable();
 // Once a run, when learning is turned on: an info string naming the file when
 // it is not the working directory's, or saying that what is learnt will be
 // lost when it cannot be written.
 void learn_tell_path();
-// Writes this run's changed slots into the file of learn_path (its folder made
-// when missing), under a lock that keeps two engines from merging at once: the
+// Writes this run's changed slots into the file learn_load chose (its folder
+// made when missing), under a lock that keeps two engines from merging at once: the
 // file is read again, the changed slots replace its records, and the result
 // goes to a temporary file that is renamed over the old one, so that no reader
 // ever sees a torn file.

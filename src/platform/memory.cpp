@@ -97,16 +97,18 @@ void clear_block(void* block, size_t bytes) {
     // Shares of whole cache lines, the last one taking the rest.
     const size_t share = bytes / workers / 64 * 64;
     char* const base = static_cast<char*>(block);
+    const auto clear_share = [=](size_t i) {
+        std::memset(base + i * share, 0, i + 1 < workers ? share : bytes - i * share);
+    };
     std::vector<std::thread> helpers;
     for (size_t i = 1; i < workers; i++) {
         try {
-            helpers.emplace_back([=] { std::memset(base + i * share, 0, i + 1 < workers ? share : bytes - i * share); });
+            helpers.emplace_back(clear_share, i);
         } catch (const std::system_error&) {
-            // A system that refuses threads gets the share done here.
-            std::memset(base + i * share, 0, i + 1 < workers ? share : bytes - i * share);
+            clear_share(i);  // a system that refuses threads gets the share done here
         }
     }
-    std::memset(base, 0, workers > 1 ? share : bytes);
+    clear_share(0);
     for (std::thread& t : helpers) t.join();
 }
 
