@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <system_error>
 
 #include "board/movegen.h"
 #include "board/tables.h"
@@ -48,17 +50,55 @@ void book_encode(uint64_t key, uint16_t move, uint32_t a, uint32_t b, BookEntry&
     put_be(out.weightA, a, 4);
 }
 
+namespace {
+
+// Records whose keys are compared when a file is opened: enough that junk
+// (a text, a file of another format) is all but certain to show keys out of
+// order, few enough that a large book costs a handful of reads.
+constexpr int64_t SHAPE_SAMPLES = 64;
+
+// The first word of a record (key and move); 0 when it cannot be read.
+uint64_t first_word_of(FILE* f, int64_t record) {
+    uint8_t bytes[8];
+    if (std::fseek(f, long(record * BOOK_RECORD_SIZE), SEEK_SET) != 0 || std::fread(bytes, 1, 8, f) != 8) return 0;
+    uint64_t v = 0;
+    for (uint8_t b : bytes) v = v << 8 | b;
+    return v;
+}
+
+// A book is at least one whole record, and whole records only, sorted by key:
+// anything else (an empty file, a file cut short, junk) is no book.
+bool has_book_shape(FILE* f, int64_t size) {
+    if (size < BOOK_RECORD_SIZE || size % BOOK_RECORD_SIZE != 0) return false;
+    const int64_t records = size / BOOK_RECORD_SIZE;
+    const int64_t samples = std::min(records, SHAPE_SAMPLES + 1);
+    uint64_t previous = 0;
+    for (int64_t i = 0; i < samples; i++) {
+        const int64_t record = samples == 1 ? 0 : i * (records - 1) / (samples - 1);
+        const uint64_t key = first_word_of(f, record) & BOOK_KEY_MASK;
+        if (key < previous) return false;
+        previous = key;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool book_open_file(const char* path, int64_t clockMs) {
     book_close();
+    // A folder opens for reading on some systems and reads as nothing.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return false;
     FILE* f = std::fopen(path, "rb");
     if (!f) return false;
-    if (std::fseek(f, 0, SEEK_END) != 0) {
+    const int64_t size = std::fseek(f, 0, SEEK_END) == 0 ? std::max<int64_t>(0, std::ftell(f)) : -1;
+    if (!has_book_shape(f, size)) {
         std::fclose(f);
         return false;
     }
     Book.file = f;
     Book.available = 1;
-    Book.size = std::max<int64_t>(0, std::ftell(f));
+    Book.size = size;
     const int64_t n = (clockMs < 0 ? -clockMs : clockMs) % 10000;
     for (int64_t i = 0; i < n; i++) random32();
     return true;
@@ -92,10 +132,7 @@ uint64_t book_read_u64() {
 namespace {
 int64_t record_count() { return Book.size / BOOK_RECORD_SIZE; }
 
-uint64_t read_first_word(int64_t record) {
-    if (std::fseek(Book.file, long(record * BOOK_RECORD_SIZE), SEEK_SET) != 0) return 0;
-    return book_read_u64();
-}
+uint64_t read_first_word(int64_t record) { return first_word_of(Book.file, record); }
 }  // namespace
 
 int64_t book_find_first(uint64_t key) {

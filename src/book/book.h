@@ -46,11 +46,14 @@ struct BookCandidate {
     uint32_t b;
 };
 
-// Opens "book.bin" from the working directory, else from beside the executable,
-// and advances the random generator by a count taken from a clock that differs
-// between runs (the milliseconds since boot), so that book choices vary.
+// Opens "book.bin" from the working directory, else from the engine's own
+// folders (the first that holds a book), and advances the random generator by
+// a count taken from a clock that differs between runs (the milliseconds since
+// boot), so that book choices vary.
 void book_open();
-// The same for one path with a given clock reading; false when it does not open.
+// The same for one path with a given clock reading; false when it does not
+// open or is no book: not a regular file, or not one or more whole records in
+// the order of their keys.
 bool book_open_file(const char* path, int64_t clockMs);
 void book_close();
 

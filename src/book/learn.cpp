@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
+#include <string>
+#include <system_error>
 
 #include "board/attacks.h"
 #include "board/makemove.h"
@@ -21,6 +24,10 @@ bool LearnSlotChanged[LEARN_SLOTS];
 namespace {
 
 constexpr const char* LEARN_FILE = "learn.bin";
+
+// Where this run reads and writes the table, chosen at start-up.
+std::string LearnPath = LEARN_FILE;
+bool LearnPathTold = false;
 
 LearnEntry& slot_of(uint64_t key) { return LearnTable[key & (LEARN_SLOTS - 1)]; }
 
@@ -88,6 +95,12 @@ bool read_table(const char* path, LearnEntry* table) {
     return true;
 }
 
+// True when the file's folder is there or can be made, and may be written.
+bool learn_path_writable() {
+    if (LearnPath.empty() || !make_folder_of(LearnPath)) return false;
+    return folder_writable(std::filesystem::path(LearnPath).parent_path().string());
+}
+
 }  // namespace
 
 bool learn_changed() {
@@ -106,7 +119,24 @@ bool learn_load_file(const char* path) {
     return read_table(path, LearnTable);
 }
 
-void learn_load() { learn_load_file(LEARN_FILE); }
+void learn_load() {
+    LearnPath = written_file_path(LEARN_FILE);
+    LearnPathTold = false;
+    learn_load_file(LearnPath.c_str());
+}
+
+void learn_tell_path() {
+    if (LearnPathTold) return;
+    LearnPathTold = true;
+    std::error_code error;
+    const std::string shown = std::filesystem::absolute(LearnPath, error).string();
+    if (LearnPath.empty())
+        std::printf("info string Position learning will be lost: no folder for %s can be written\n", LEARN_FILE);
+    else if (!learn_path_writable())
+        std::printf("info string Position learning will be lost: %s cannot be written\n", shown.c_str());
+    else if (LearnPath != LEARN_FILE)
+        std::printf("info string Position learning is kept in %s\n", shown.c_str());
+}
 
 bool learn_save_file(const char* path) {
     FileLock lock;
@@ -125,7 +155,7 @@ bool learn_save_file(const char* path) {
 }
 
 void learn_save() {
-    if (learn_changed() && learn_save_file(LEARN_FILE))
+    if (learn_changed() && learn_path_writable() && learn_save_file(LearnPath.c_str()))
         std::memset(LearnSlotChanged, 0, sizeof LearnSlotChanged);
 }
 

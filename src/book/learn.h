@@ -31,15 +31,22 @@ extern bool LearnSlotChanged[LEARN_SLOTS];
 bool learn_changed();
 void learn_reset();  // an empty table, nothing changed: a start without learn.bin
 
-// Reads "learn.bin" (little-endian records) from the working directory into the
-// table, nothing changed; a file that is not exactly LEARN_FILE_SIZE bytes is
-// ignored and leaves the table empty.
+// Reads "learn.bin" (little-endian records) into the table, nothing changed; a
+// file that is not exactly LEARN_FILE_SIZE bytes is ignored and leaves the
+// table empty. The file is the working directory's, unless the engine may not
+// write there (a GUI starts an installed engine in its own system folder):
+// then the one in the user's data folder, where the save puts it.
 void learn_load();
 bool learn_load_file(const char* path);
-// Writes this run's changed slots into "learn.bin", under a lock that keeps two
-// engines from merging at once: the file is read again, the changed slots
-// replace its records, and the result goes to a temporary file that is renamed
-// over the old one, so that no reader ever sees a torn file.
+// Once a run, when learning is turned on: an info string naming the file when
+// it is not the working directory's, or saying that what is learnt will be
+// lost when it cannot be written.
+void learn_tell_path();
+// Writes this run's changed slots into the file learn_load chose (its folder
+// made when missing), under a lock that keeps two engines from merging at once: the
+// file is read again, the changed slots replace its records, and the result
+// goes to a temporary file that is renamed over the old one, so that no reader
+// ever sees a torn file.
 void learn_save();
 bool learn_save_file(const char* path);
 void learn_clear();  // "Clear position learning": every slot emptied, so every slot changed

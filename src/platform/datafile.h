@@ -21,6 +21,33 @@ std::vector<std::string> data_file_paths(const char* name);
 // A folder that cannot be told is left out.
 std::vector<std::string> data_folders();
 
+// The folder, with its separator at the end, for the files the engine writes
+// for its user when the working directory will not do: Linux's
+// $XDG_DATA_HOME/vornaxel/, else ~/.local/share/vornaxel/; Windows's
+// %LOCALAPPDATA%\Vornaxel\. Empty when the system names none. It may not
+// exist yet.
+std::string user_data_folder();
+
+// True when this process may create files in `folder` ("" for the working
+// directory); false for a folder that is not there.
+bool folder_writable(const std::string& folder);
+
+// True when the working directory is the folder of an installed engine (Linux:
+// the executable's own folder beside a share folder, as PREFIX/games is):
+// GUIs start a registered engine there, and only the package manager writes
+// there, also when root runs the engine.
+bool working_directory_is_installed();
+
+// Where a data file that the engine writes (learn.bin) is kept: `name` in the
+// working directory when the file is there, or when that folder may be
+// written and is no installed engine's; else `name` in user_data_folder();
+// empty when the system names no such folder either.
+std::string written_file_path(const char* name);
+
+// Creates the folder of `path` and its parents when they are missing; true
+// when the folder is there.
+bool make_folder_of(const std::string& path);
+
 // Writes the bytes to a temporary file in the directory of `path` and renames it
 // over `path`, so that a reader sees the old file or the whole new one, never a
 // torn one; the temporary file is removed on failure.

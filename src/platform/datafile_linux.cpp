@@ -2,11 +2,14 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,6 +53,48 @@ std::vector<std::string> data_folders() {
     }
     folders.push_back(std::string(VORNAXEL_DATA_DIR) + "/");
     return folders;
+}
+
+namespace {
+
+// An environment variable's value when it is set and not empty, else "".
+std::string environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+std::string home_folder() {
+    const std::string home = environment("HOME");
+    if (!home.empty()) return home;
+    const passwd* user = getpwuid(getuid());
+    return user && user->pw_dir ? user->pw_dir : "";
+}
+
+}  // namespace
+
+// The XDG base directories take only an absolute path; a relative one is
+// passed over as unset.
+std::string user_data_folder() {
+    std::string base = environment("XDG_DATA_HOME");
+    if (base.empty() || base[0] != '/') {
+        const std::string home = home_folder();
+        if (home.empty()) return {};
+        base = home + "/.local/share";
+    }
+    if (base.back() != '/') base += '/';
+    return base + "vornaxel/";
+}
+
+bool folder_writable(const std::string& folder) {
+    return access(folder.empty() ? "." : folder.c_str(), W_OK | X_OK) == 0;
+}
+
+bool working_directory_is_installed() {
+    const std::string exe = executable_folder();
+    if (exe.empty()) return false;
+    std::error_code error;
+    const bool installed = std::filesystem::is_directory(exe + "../share/games/vornaxel", error);
+    return installed && std::filesystem::equivalent(".", exe, error);
 }
 
 bool write_file_atomically(const char* path, const void* data, size_t size) {

@@ -18,6 +18,34 @@ std::vector<std::string> data_folders() {
     return {exe.substr(0, slash + 1)};
 }
 
+std::string user_data_folder() {
+    char path[4096 + 1];
+    const DWORD n = GetEnvironmentVariableA("LOCALAPPDATA", path, sizeof path);
+    if (n == 0 || n >= sizeof path) return {};
+    std::string folder(path, n);
+    if (folder.back() != '\\' && folder.back() != '/') folder += '\\';
+    return folder + "Vornaxel\\";
+}
+
+// The attributes and access functions do not see the folder's access list (a
+// user cannot write to Program Files): a file is made there and deleted at once.
+bool folder_writable(const std::string& folder) {
+    char probe[4096 + 64];
+    if (std::snprintf(probe, sizeof probe, "%s%s.vornaxel-%lu.tmp", folder.c_str(),
+                      folder.empty() || folder.back() == '\\' || folder.back() == '/' ? "" : "\\",
+                      static_cast<unsigned long>(GetCurrentProcessId())) >= int(sizeof probe))
+        return false;
+    HANDLE h = CreateFileA(probe, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(h);
+    return true;
+}
+
+// The zip is unpacked anywhere; there is no installed folder of the engine's
+// own that a package manager alone writes.
+bool working_directory_is_installed() { return false; }
+
 namespace {
 
 // A file of our own beside `path`, named after this process and a counter.

@@ -11,16 +11,6 @@ namespace vornaxel {
 
 namespace {
 
-// The first number in a file, or SIZE_MAX when it has none ("max", or no such file).
-size_t number_in_file(const char* path) {
-    FILE* f = std::fopen(path, "r");
-    if (!f) return SIZE_MAX;
-    unsigned long long value = 0;
-    const bool read = std::fscanf(f, "%llu", &value) == 1;
-    std::fclose(f);
-    return read ? size_t(value) : SIZE_MAX;
-}
-
 // What the kernel estimates it can give without swapping.
 size_t available_physical() {
     FILE* f = std::fopen("/proc/meminfo", "r");
@@ -37,23 +27,10 @@ size_t available_physical() {
     return bytes;
 }
 
-// Room left under the memory limit of the process's control group (a
-// container's), version 2 or 1.
-size_t available_in_group() {
-    const char* const limits[][2] = {{"/sys/fs/cgroup/memory.max", "/sys/fs/cgroup/memory.current"},
-                                     {"/sys/fs/cgroup/memory/memory.limit_in_bytes",
-                                      "/sys/fs/cgroup/memory/memory.usage_in_bytes"}};
-    for (const auto& pair : limits) {
-        const size_t limit = number_in_file(pair[0]), used = number_in_file(pair[1]);
-        if (limit != SIZE_MAX && used != SIZE_MAX) return limit > used ? limit - used : 0;
-    }
-    return SIZE_MAX;
-}
-
 }  // namespace
 
 size_t system_memory_available() {
-    const size_t physical = available_physical(), group = available_in_group();
+    const size_t physical = available_physical(), group = memory_left_in_groups("/proc/self/cgroup", "/sys/fs/cgroup");
     return physical < group ? physical : group;
 }
 
@@ -66,7 +43,8 @@ void* table_alloc(size_t bytes) {
 #ifdef MADV_HUGEPAGE
     if (align == HUGE_PAGE_BYTES) madvise(block, rounded, MADV_HUGEPAGE);
 #endif
-    std::memset(block, 0, rounded);
+    // Zeroed here, and so faulted in, not by the first search's probes.
+    clear_block(block, rounded);
     return block;
 }
 

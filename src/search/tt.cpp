@@ -123,7 +123,7 @@ void tt_resize(int megabytes) {
 }
 
 void tt_clear() {
-    if (TTEntries != nullptr) std::memset(TTEntries, 0, TTBucketCount * BUCKET_BYTES);
+    if (TTEntries != nullptr) clear_block(TTEntries, TTBucketCount * BUCKET_BYTES);
 }
 
 void tt_free() { release_block(); }

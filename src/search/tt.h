@@ -63,6 +63,7 @@ size_t tt_buckets_for(int megabytes);
 void tt_resize(int megabytes);
 // The table's size in megabytes, as given.
 size_t tt_megabytes();
+// Empties every slot; a large table with the help of all hardware threads.
 void tt_clear();
 void tt_free();
 // Per mille of the table in use by the current search: the share of the first

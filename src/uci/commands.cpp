@@ -429,7 +429,7 @@ void go_command(const char* text) {
 }
 
 void eval_command() {
-    // The settings only: a pending "Clear Hash" or a new table size waits for the next go.
+    // The settings only: the tables stay as they are.
     apply_settings();
     Ply = 0;
     std::printf("info string static eval %d\n", evaluate());

@@ -170,20 +170,25 @@ void resize_hash() {
     const int asked = option_int("Hash");
     tt_resize(asked);
     if (TTBucketCount < tt_buckets_for(asked))
-        std::printf("info string Hash %d MB is more memory than the system has free: the table has %zu MB\n", asked,
-                    tt_megabytes());
+        std::printf("info string Hash %d MB is more than half of the memory available: the table has %zu MB\n",
+                    asked, tt_megabytes());
 }
 
 // A large table takes a while to allocate and clear, and a helper thread to
-// start with its tables: it is done when its option is set, so that the GUI's
-// isready waits for it and no go pays for it on its clock. An unchanged size
-// keeps the table and its contents.
+// start with its tables: it is done when its option is set (or its button
+// pressed), so that the GUI's isready waits for it and no go pays for it on
+// its clock. An unchanged size keeps the table and its contents.
 // The tablebases too are loaded when their folders are set. False when the
 // value was not taken (a path without tables leaves the ones in use).
 bool resize_table_of(const UciOption& o) {
     if (&o == find_option("SyzygyPath")) return tb_set_path(o.value);
     if (&o == find_option("Hash")) {
         resize_hash();
+    } else if (&o == find_option("Clear Hash")) {
+        if (take_button("Clear Hash")) tt_clear();
+    } else if (&o == find_option("Position learning")) {
+        // Said as learning is turned on, where the GUI shows it.
+        if (option_is_true("Position learning")) learn_tell_path();
     } else if (&o == find_option("Threads")) {
         set_search_threads(option_int("Threads"));
     } else if (&o == find_option("Static evaluation cache") || &o == find_option("Static evaluation cache size")) {
@@ -289,7 +294,6 @@ void apply_options() {
     apply_settings();
     // "Clear position learning" empties the learning table here.
     tt_resize(option_int("Hash"));
-    if (take_button("Clear Hash")) tt_clear();
     eval_cache_resize();
     set_search_threads(option_int("Threads"));
 }

@@ -41,7 +41,8 @@ void set_option(const char* text);
 void press_option(const char* text);
 // The working settings of evaluation and search, without touching any table.
 void apply_settings();
-// At every go: the settings, then the table sizes and the "Clear Hash" button.
+// At every go: the settings, then the table sizes (those set since are already
+// in place; "Clear Hash" acts when it is pressed).
 void apply_options();
 
 }  // namespace vornaxel

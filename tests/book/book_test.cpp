@@ -127,31 +127,59 @@ TEST_F(Book, CollectsByKeyUpToTheLastRecordOfTheFile) {
     EXPECT_EQ(list[2].move, 2u);
 }
 
-TEST_F(Book, MissingEmptyShortAndOneRecordFiles) {
+// Only a file of a book's shape is taken, so that the lookup goes on to the
+// engine's own book when the working directory holds something else by the name.
+TEST_F(Book, OnlyWholeSortedRecordsInARegularFileAreABook) {
     at(Start);
     EXPECT_FALSE(book_open_file((path_ + ".absent").c_str(), 0));
     EXPECT_EQ(book_pick_move(HashKey), 0u);
 
-    struct Case {
+    const BookEntry one = entry(HashKey, code("g1f3"), 7, 1);
+    const std::string record(reinterpret_cast<const char*>(&one), 16);
+    auto records = [](std::vector<uint64_t> keys) {
         std::string bytes;
-        int records;
+        for (const uint64_t key : keys) {
+            BookEntry e = entry(key, 0, 1, 1);
+            bytes.append(reinterpret_cast<const char*>(&e), 16);
+        }
+        return bytes;
     };
-    BookEntry one = entry(HashKey, code("g1f3"), 7, 1);
-    const std::vector<Case> cases = {
-        {"", 0},
-        {std::string(15, '\x01'), 0},  // shorter than one record
-        {std::string(reinterpret_cast<const char*>(&one), 16), 1},
-        {std::string(reinterpret_cast<const char*>(&one), 16) + "\x01\x02\x03", 1},  // trailing bytes
+    std::vector<uint64_t> many;
+    for (uint64_t k = 1; k <= 1000; k++) many.push_back(k << 16);
+    std::vector<uint64_t> one_out_of_order = many;
+    std::swap(one_out_of_order[500], one_out_of_order[999]);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool book;
+    };
+    const Case cases[] = {
+        {"one record", record, true},
+        {"sorted records", records(many), true},
+        {"empty", "", false},
+        {"shorter than one record", std::string(15, '\x01'), false},
+        {"trailing bytes", record + "\x01\x02\x03", false},
+        {"keys out of order", records({3 << 16, 2 << 16}), false},
+        {"a sample out of order", records(one_out_of_order), false},
+        {"text of a whole number of records", std::string(64, 'x') + std::string(64, 'a'), false},
     };
     for (const auto& c : cases) {
         book_close();
         std::ofstream(path_, std::ios::binary) << c.bytes;
-        ASSERT_TRUE(book_open_file(path_.c_str(), 0));
-        at(Start);
-        BookCandidate list[MAX_BOOK_CANDIDATES];
-        EXPECT_EQ(book_collect(HashKey, list), c.records) << c.bytes.size();
-        EXPECT_EQ(pick_text(), c.records ? "g1f3" : "0000") << c.bytes.size();
+        EXPECT_EQ(book_open_file(path_.c_str(), 0), c.book) << c.what;
+        EXPECT_EQ(vornaxel::Book.available, c.book ? 1 : 0) << c.what;
     }
+    book_close();
+    std::ofstream(path_, std::ios::binary) << record;
+    ASSERT_TRUE(book_open_file(path_.c_str(), 0));
+    at(Start);
+    EXPECT_EQ(pick_text(), "g1f3");
+
+    book_close();
+    std::filesystem::remove(path_);
+    std::filesystem::create_directory(path_);
+    EXPECT_FALSE(book_open_file(path_.c_str(), 0)) << "a folder";
+    std::filesystem::remove(path_);
 }
 
 TEST_F(Book, IllegalOrZeroWeightMovesGiveNoBookMove) {

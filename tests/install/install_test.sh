@@ -48,6 +48,17 @@ if [ ! -e "$built_for/share/games/vornaxel/book.bin" ]; then
     mv "$work/book.bin" "$stage/usr/share/games/vornaxel/book.bin"
 fi
 
+# A GUI starts the installed engine in its own folder: learning goes to the
+# user's data folder, and nothing is written beside the engine, even by root.
+printf 'setoption name OwnBook value false\nsetoption name Position learning value true\nposition startpos\ngo depth 3\nquit\n' |
+    (cd "$stage/usr/games" && HOME=$work/home XDG_DATA_HOME= "$stage/usr/games/vornaxel" > "$work/learn.out")
+grep -q "^info string Position learning is kept in $work/home/.local/share/vornaxel/learn.bin\$" "$work/learn.out" ||
+    fail "the installed engine did not say where it learns: $(cat "$work/learn.out")"
+[ -f "$work/home/.local/share/vornaxel/learn.bin" ] || fail "the installed engine saved no learn.bin in the user's folder"
+beside=$(ls -A "$stage/usr/games")
+[ "$beside" = vornaxel ] || fail "the installed engine wrote beside itself: $beside"
+echo "learning of the installed engine: $work/home/.local/share/vornaxel/learn.bin"
+
 make -C "$src" --no-print-directory uninstall DESTDIR="$stage" PREFIX=/usr > "$work/uninstall.log" 2>&1 ||
     { cat "$work/uninstall.log"; fail "make uninstall failed"; }
 left=$(find "$stage" ! -type d)

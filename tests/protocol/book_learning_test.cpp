@@ -2,12 +2,16 @@
 // a folder of its own (kpk.bin is found beside the binary).
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <optional>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -115,6 +119,40 @@ void write_book(const fs::path& path, uint64_t key, const std::vector<std::strin
     std::ofstream(path, std::ios::binary) << book;
 }
 
+// A copy of the engine alone in `folder`, as a package or a zip puts it.
+fs::path copy_engine(const fs::path& folder) {
+    fs::create_directories(folder);
+    const fs::path binary = folder / fs::path(engine_binary()).filename();
+    fs::copy_file(engine_binary(), binary, fs::copy_options::overwrite_existing);
+    return binary;
+}
+
+// An environment variable set (or unset) for the engines a test starts.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const std::optional<std::string>& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value) setenv(name, value->c_str(), 1);
+        else unsetenv(name);
+    }
+    ~ScopedEnvironment() {
+        if (old_) setenv(name_, old_->c_str(), 1);
+        else unsetenv(name_);
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+std::vector<std::string> names_in(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& f : fs::directory_iterator(folder)) names.push_back(f.path().filename().string());
+    return names;
+}
+
 TEST_F(Files, BookIsAskedOnlyWhenAllowed) {
     write_book(dir_ / "book.bin", key_of("position startpos"), {"a2a3"});
     struct Case {
@@ -204,6 +242,27 @@ TEST_F(Files, BookMoveThatIsNotLegalIsNeverPlayed) {
         const Reply r = go(engine, {"position startpos"}, "go wtime 1000 btime 1000");
         EXPECT_TRUE(r.searched());
         for (const char* m : {"e2e5", "a1a2", "e1g1"}) EXPECT_EQ(r.best().find(m), std::string::npos) << r.best();
+    }
+}
+
+// The working directory may hold something by the book's name that is no
+// book: the engine's own book is then played, as if nothing were there.
+TEST_F(Files, WhatIsNoBookInTheWorkingDirectoryLeavesTheEnginesOwn) {
+    const fs::path binary = copy_engine(dir_ / "engine");
+    write_book(dir_ / "engine" / "book.bin", key_of("position startpos"), {"a2a3"});
+    const fs::path work = dir_ / "work", here = work / "book.bin";
+    fs::create_directories(work);
+    const std::vector<std::pair<std::string, std::function<void()>>> cases = {
+        {"a folder", [&] { fs::create_directory(here); }},
+        {"an empty file", [&] { std::ofstream(here, std::ios::binary) << ""; }},
+        {"a text", [&] { std::ofstream(here, std::ios::binary) << std::string(40, 'z') + "\n" + std::string(23, 'a'); }},
+    };
+    for (const auto& [what, make] : cases) {
+        fs::remove_all(here);
+        make();
+        EngineProcess engine(work.string(), binary.string());
+        const Reply r = go(engine, {"position startpos"}, "go wtime 1000 btime 1000");
+        EXPECT_EQ(r.lines, std::vector<std::string>{"bestmove a2a3 "}) << what;
     }
 }
 
@@ -406,6 +465,99 @@ TEST_F(Learning, ASearchOfOneRunAnswersTheNext) {
     const Reply r = go(engine, on, "go");  // a budget of 0 ms
     ASSERT_EQ(r.lines.size(), 1u);
     EXPECT_TRUE(starts_with(r.best(), "bestmove ") && r.best().find(" ponder ") != std::string::npos) << r.best();
+}
+
+// A GUI starts an installed engine in its own folder (/usr/games), which its
+// user cannot write and root must not: the table lives in the user's data
+// folder, is read back from there, and the engine says where it is.
+TEST_F(Learning, AnInstalledEngineLearnsInTheUsersDataFolder) {
+    if (engine_is_windows_build()) GTEST_SKIP() << "Windows has no installed folder of the engine's own";
+    const fs::path games = dir_ / "usr" / "games";
+    const fs::path binary = copy_engine(games);
+    fs::create_directories(dir_ / "usr" / "share" / "games" / "vornaxel");
+    struct Case {
+        const char* what;
+        std::optional<std::string> xdg;
+        fs::path file;
+    };
+    const Case cases[] = {
+        {"XDG_DATA_HOME", (dir_ / "xdg").string(), dir_ / "xdg" / "vornaxel" / "learn.bin"},
+        {"a relative XDG_DATA_HOME counts as unset", "xdg", dir_ / "home" / ".local" / "share" / "vornaxel" / "learn.bin"},
+        {"no XDG_DATA_HOME", std::nullopt, dir_ / "home" / ".local" / "share" / "vornaxel" / "learn.bin"},
+    };
+    const ScopedEnvironment home("HOME", (dir_ / "home").string());
+    const std::vector<std::string> on = {"setoption name OwnBook value false",
+                                         "setoption name Position learning value true"};
+    for (const Case& c : cases) {
+        fs::remove_all(dir_ / "xdg");
+        fs::remove_all(dir_ / "home");
+        const ScopedEnvironment xdg("XDG_DATA_HOME", c.xdg);
+        for (const bool again : {false, true}) {
+            EngineProcess engine(games.string(), binary.string());
+            for (const auto& l : on) engine.send_line(l);
+            engine.send_line("isready");
+            EXPECT_EQ(engine.read_until("readyok"),
+                      (std::vector<std::string>{"info string Position learning is kept in " + c.file.string(), "readyok"}))
+                << c.what;
+            // A budget of 0 ms is answered from the table the first run wrote.
+            const Reply r = go(engine, {"position startpos"}, again ? "go" : "go wtime 4000 btime 4000");
+            EXPECT_EQ(r.searched(), !again) << c.what;
+            engine.send_line("quit");
+            EXPECT_EQ(engine.wait_exit(), 0);
+            ASSERT_TRUE(fs::exists(c.file)) << c.what;
+            EXPECT_EQ(fs::file_size(c.file), 524288u);
+            EXPECT_EQ(names_in(games), std::vector<std::string>{binary.filename().string()}) << c.what;
+        }
+    }
+}
+
+TEST_F(Learning, NoPlaceToWriteTheTableIsSaidWhenLearningIsOn) {
+    if (engine_is_windows_build()) GTEST_SKIP() << "Windows has no installed folder of the engine's own";
+    const fs::path games = dir_ / "usr" / "games";
+    const fs::path binary = copy_engine(games);
+    fs::create_directories(dir_ / "usr" / "share" / "games" / "vornaxel");
+    std::ofstream(dir_ / "file") << "a file, not a folder";
+    const ScopedEnvironment xdg("XDG_DATA_HOME", (dir_ / "file" / "data").string());
+    for (const bool on : {false, true}) {
+        EngineProcess engine(games.string(), binary.string());
+        engine.send_line(std::string("setoption name Position learning value ") + (on ? "true" : "false"));
+        engine.send_line("isready");
+        const std::vector<std::string> said = engine.read_until("readyok");
+        if (on) {
+            EXPECT_EQ(said, (std::vector<std::string>{"info string Position learning will be lost: " +
+                                                          (dir_ / "file" / "data" / "vornaxel" / "learn.bin").string() +
+                                                          " cannot be written",
+                                                      "readyok"}));
+        } else {
+            EXPECT_EQ(said, std::vector<std::string>{"readyok"}) << "learning off: nothing to say";
+        }
+        go(engine, {"setoption name OwnBook value false", "position startpos"}, "go wtime 2000 btime 2000");
+        engine.send_line("quit");
+        EXPECT_EQ(engine.wait_exit(), 0);
+        EXPECT_EQ(names_in(games), std::vector<std::string>{binary.filename().string()});
+    }
+}
+
+// A user's working directory that the user may not write: the table goes to
+// the user's data folder (root may write anywhere, so this holds for users only).
+TEST_F(Learning, AWorkingDirectoryThatCannotBeWrittenSendsTheTableToTheUsersFolder) {
+    if (geteuid() == 0) GTEST_SKIP() << "root writes to any folder";
+    if (engine_is_windows_build()) GTEST_SKIP() << "the user's data folder of Windows is not XDG's";
+    const fs::path locked = dir_ / "locked";
+    fs::create_directories(locked);
+    chmod(locked.c_str(), 0555);
+    const ScopedEnvironment xdg("XDG_DATA_HOME", (dir_ / "xdg").string());
+    {
+        EngineProcess engine(locked.string());
+        go(engine, {"setoption name OwnBook value false", "setoption name Position learning value true",
+                    "position startpos"},
+           "go depth 3");
+        engine.send_line("quit");
+        EXPECT_EQ(engine.wait_exit(), 0);
+    }
+    chmod(locked.c_str(), 0755);
+    EXPECT_EQ(fs::file_size(dir_ / "xdg" / "vornaxel" / "learn.bin"), 524288u);
+    EXPECT_TRUE(names_in(locked).empty());
 }
 
 }  // namespace

@@ -538,7 +538,7 @@ TEST(Go, TesterCommandsLeaveTheSessionAsTheyFoundIt) {
     const std::vector<long long> with_bench =
         final_node_counts({position, "go depth 6", "bench", position, "go depth 6"}, 2);
     EXPECT_EQ(with_bench, plain);
-    // eval leaves a pending "Clear Hash" to the next go.
+    // eval between the button and the next go changes nothing.
     const std::vector<long long> cleared =
         final_node_counts({position, "go depth 6", "setoption name Clear Hash", "go depth 6"}, 2);
     const std::vector<long long> with_eval =

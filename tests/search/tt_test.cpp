@@ -97,8 +97,9 @@ TEST(TableMemory, LargeBlocksMustFitWhatTheSystemHas) {
     const Case cases[] = {
         {512 * 1024, 0, true},                 // small tables are never refused
         {64 * MB, 8192 * MB, true},
-        {7168 * MB, 8192 * MB, true},          // an eighth stays free
-        {7169 * MB, 8192 * MB, false},
+        {4096 * MB, 8192 * MB, true},          // half stays with the rest of the machine
+        {4097 * MB, 8192 * MB, false},
+        {16384 * MB, 19456 * MB, false},
         {65536 * MB, 24576 * MB, false},
         {2 * MB, 1 * MB, false},
         {size_t(1) << 40, SIZE_MAX, true},     // a system that does not say grants everything
@@ -113,7 +114,7 @@ TEST(TableMemory, LargeBlocksMustFitWhatTheSystemHas) {
 TEST_F(TransTable, SizeBeyondTheMachineGivesTheLargestThatFits) {
     MemoryCeiling = size_t(80) << 20;
     tt_resize(TT_MAX_MEGABYTES);
-    EXPECT_EQ(TTBucketCount, size_t(1) << 20) << "64 MB: 70 MB may be taken of 80";
+    EXPECT_EQ(TTBucketCount, size_t(1) << 19) << "32 MB: 40 MB may be taken of 80";
     HashKey = 0x1234567887654321ull;
     tt_store(9, 60, 0, BOUND_EXACT, 0);
     TransEntry* const given = TTEntries;
@@ -125,7 +126,7 @@ TEST_F(TransTable, SizeBeyondTheMachineGivesTheLargestThatFits) {
     // A table that is already larger than the ceiling's share is given up for one that fits.
     MemoryCeiling = size_t(20) << 20;
     tt_resize(65536);
-    EXPECT_EQ(TTBucketCount, size_t(1) << 18);
+    EXPECT_EQ(TTBucketCount, size_t(1) << 17);
     MemoryCeiling = SIZE_MAX;
 }
 

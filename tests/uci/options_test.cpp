@@ -5,6 +5,7 @@
 #include <string>
 
 #include "board/notation.h"
+#include "board/position.h"
 #include "eval/eval.h"
 #include "platform/memory.h"
 #include "search/tt.h"
@@ -64,8 +65,9 @@ TEST_F(Options, SetoptionStoresTextAsGiven) {
         {"Ponder value True\r\n", "Ponder", "True"},
         {"Hashes value 7\n", "Hash", "32"},   // unknown name: nothing changes
         {"Ponder\n", "Ponder", "true"},       // a check named without a value is set
-        {"Clear Hash\r\n", "Clear Hash", "true"},  // a button pressed from a CR LF line
-        {"clear hash\n", "Clear Hash", "true"},
+        // a button pressed from a CR LF line (one that waits for the next go)
+        {"Clear position learning\r\n", "Clear position learning", "true"},
+        {"clear position learning\n", "Clear position learning", "true"},
     };
     for (const auto& c : cases) {
         register_all_options();
@@ -88,11 +90,11 @@ TEST_F(Options, ValuesReadAsTheirTypes) {
 }
 
 TEST_F(Options, ButtonIsTakenOnce) {
-    EXPECT_FALSE(take_button("Clear Hash"));
-    set_option("Clear Hash\n");
-    EXPECT_TRUE(take_button("Clear Hash"));
-    EXPECT_FALSE(take_button("Clear Hash"));
-    EXPECT_EQ(value("Clear Hash"), "false");
+    EXPECT_FALSE(take_button("Clear position learning"));
+    set_option("Clear position learning\n");
+    EXPECT_TRUE(take_button("Clear position learning"));
+    EXPECT_FALSE(take_button("Clear position learning"));
+    EXPECT_EQ(value("Clear position learning"), "false");
 }
 
 TEST_F(Options, OverlongValueIsRefusedWhole) {
@@ -139,6 +141,22 @@ TEST_F(Options, SizeOptionsResizeTheirTablesWhenSet) {
     EXPECT_EQ(EvalCacheSize, 0u);
     press_option("Static evaluation cache\n");
     EXPECT_EQ(EvalCacheSize, 524288u);
+}
+
+// The GUI's isready after the button waits for the clearing; the next go must
+// not spend its clock on it (a table of gigabytes took all of a second).
+TEST_F(Options, ClearHashEmptiesTheTableWhenPressed) {
+    set_option("Hash value 4\n");
+    for (const char* press : {"Clear Hash\n", "Clear Hash value true\n"}) {
+        HashKey = 0x0123456789abcdefull;
+        tt_store(77, 240, 0, BOUND_EXACT, 0);
+        TTHit hit{};
+        ASSERT_TRUE(tt_probe(hit));
+        set_option(press);
+        EXPECT_FALSE(tt_probe(hit)) << press;
+        EXPECT_EQ(value("Clear Hash"), "false") << "nothing is left for the next go to clear";
+    }
+    set_fen(START_FEN);
 }
 
 TEST_F(Options, ApplyOptionsSetsChess960Mode) {
