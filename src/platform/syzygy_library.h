@@ -23,10 +23,11 @@ const char* syzygy_library_missing_reason();
 const char* syzygy_library_file();
 
 // Runs prepare() and then step(i) for i = first .. count - 1 in a child
-// process, which reports each step's answer into passed[i] as it ends it.
-// Answers the index of the step the child died in or spent more than stallMs
-// on (prepare counting with the first step), count when it ended them all.
-int syzygy_run_apart(bool (*prepare)(), bool (*step)(int), int first, int count, bool* passed, int stallMs);
+// process, which reports each step's answer (0 to 127; 0 for every step when
+// prepare fails) into answers[i] as it ends it. Answers the index of the step
+// the child died in or spent more than stallMs on (prepare counting with the
+// first step), count when it ended them all.
+int syzygy_run_apart(bool (*prepare)(), int (*step)(int), int first, int count, int* answers, int stallMs);
 
 // While on, what the process writes on its standard output and error is
 // dropped (the library prints its notices there, and the output is the

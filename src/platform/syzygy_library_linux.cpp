@@ -29,7 +29,7 @@ void kill_and_reap(pid_t child) {
 // library would print on the GUI's channel), its reports into the pipe; it
 // leaves by _exit, so that nothing of the engine's is flushed or cleaned up
 // twice.
-[[noreturn]] void run_steps(int report, bool (*prepare)(), bool (*step)(int), int first, int count) {
+[[noreturn]] void run_steps(int report, bool (*prepare)(), int (*step)(int), int first, int count) {
     const int nowhere = open("/dev/null", O_RDWR);
     if (nowhere >= 0) {
         dup2(nowhere, STDOUT_FILENO);
@@ -37,7 +37,7 @@ void kill_and_reap(pid_t child) {
     }
     const bool prepared = prepare();
     for (int i = first; i < count; i++) {
-        const char answer = prepared && step(i) ? 1 : 0;
+        const char answer = prepared ? char(step(i)) : 0;
         if (write(report, &answer, 1) != 1) _exit(1);
     }
     _exit(0);
@@ -69,7 +69,7 @@ const char* syzygy_library_file() {
     return map->l_name;
 }
 
-int syzygy_run_apart(bool (*prepare)(), bool (*step)(int), int first, int count, bool* passed, int stallMs) {
+int syzygy_run_apart(bool (*prepare)(), int (*step)(int), int first, int count, int* answers, int stallMs) {
     if (first >= count) return count;
     int report[2];
     if (pipe(report) != 0) return first;
@@ -93,7 +93,7 @@ int syzygy_run_apart(bool (*prepare)(), bool (*step)(int), int first, int count,
         if (poll(&ready, 1, stallMs) <= 0) break;
         char answer = 0;
         if (read(report[0], &answer, 1) != 1) break;
-        passed[next++] = answer != 0;
+        answers[next++] = answer;
     }
     close(report[0]);
     kill_and_reap(child);

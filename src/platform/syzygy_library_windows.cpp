@@ -12,9 +12,9 @@ const char* syzygy_library_missing_reason() { return "the Windows build has no S
 
 const char* syzygy_library_file() { return ""; }
 
-int syzygy_run_apart(bool (*prepare)(), bool (*step)(int), int first, int count, bool* passed, int) {
+int syzygy_run_apart(bool (*prepare)(), int (*step)(int), int first, int count, int* answers, int) {
     const bool prepared = prepare();
-    for (int i = first; i < count; i++) passed[i] = prepared && step(i);
+    for (int i = first; i < count; i++) answers[i] = prepared ? step(i) : 0;
     return count;
 }
 

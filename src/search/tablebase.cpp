@@ -357,24 +357,77 @@ uint64_t seed_of(const std::string& stem) {
     return seed | 1;
 }
 
-// A table set up, or tried: one probe sets it up; the child process that
-// tries it probes many more positions, so that a file cut short in its data
-// (whose missing blocks only some positions read) is found too. Fewer for
-// the large tables, whose random probes read from the disk.
+// A table set up, or tried. One probe sets it up. The child process that
+// tries it probes many more positions, and checks that each one's result is
+// the best of the results after its moves: a table cut short in its data, or
+// overwritten there, gives results read from beyond its end or from noise,
+// which need not crash but seldom agree with each other (a table of nearly
+// one result, such as KQvKR, is the exception).
+// Fewer for the large tables, whose random probes read from the disk.
 struct SetUpProbes {
     int wdl, dtz;
 };
 constexpr SetUpProbes SET_UP = {1, 1};
-SetUpProbes trial_probes(int men) { return men <= 5 ? SetUpProbes{256, 16} : SetUpProbes{8, 2}; }
+SetUpProbes trial_probes(int men) { return men <= 5 ? SetUpProbes{32, 16} : SetUpProbes{4, 2}; }
 bool TryingApart = false;
 
+// What a step of the set-up answers.
+constexpr int TABLE_UNUSABLE = 0, TABLE_SOUND = 1, TABLE_DAMAGED = 2;
+
+// Won, drawn or lost, the fifty-move rule aside: what a move passes on.
+int game_value(unsigned wdl) { return wdl > WDL_DRAW ? 1 : wdl < WDL_DRAW ? -1 : 0; }
+
+// The side to move's game value of a quiet placement as the best of its
+// moves (none captures in it), with the other side's results after them;
+// 2 when it has no legal move, -2 when a probe fails.
+int value_by_its_moves(const Placement& p, bool white) {
+    const uint64_t occupied = men_of(p, true, false) | men_of(p, false, false);
+    const int forward = white ? 8 : -8;
+    int best = 2, moves = 0;
+    for (int i = 0; i < p.men; i++) {
+        if (p.white[i] != white) continue;
+        uint64_t targets = 0;
+        if (p.kind[i] == 'P') {
+            const int step = p.square[i] + forward, start = white ? 1 : 6;
+            if (!(occupied >> step & 1)) {
+                targets |= uint64_t(1) << step;
+                if (p.square[i] / 8 == start && !(occupied >> (step + forward) & 1))
+                    targets |= uint64_t(1) << (step + forward);
+            }
+        } else {
+            targets = attacks_of(p.kind[i], p.square[i], white, occupied) & ~occupied;
+        }
+        for (; targets; targets &= targets - 1) {
+            Placement after = p;
+            after.square[i] = __builtin_ctzll(targets);
+            if (!legal_to_move(after, !white)) continue;
+            // A double step gives the other side's pawns beside it the right to take it.
+            const bool doubleStep = p.kind[i] == 'P' && std::abs(after.square[i] - p.square[i]) == 16;
+            const unsigned ep = doubleStep ? unsigned(p.square[i] + forward) : 0;
+            const unsigned wdl = probe_wdl(boards_of(after), ep, !white);
+            if (wdl == TB_RESULT_FAILED) return -2;
+            moves++;
+            best = std::min(best, game_value(wdl));
+        }
+    }
+    return moves ? -best : 2;
+}
+
 // The WDL table of the material, by probes of quiet positions.
-bool set_up_wdl(const std::string& stem, int probes) {
+int set_up_wdl(const std::string& stem, int probes) {
     uint64_t seed = seed_of(stem);
     Placement p;
-    for (int i = 0; i < probes; i++)
-        if (!quiet_placement(stem, seed, p) || probe_wdl(boards_of(p), 0, true) == TB_RESULT_FAILED) return false;
-    return true;
+    for (int i = 0; i < probes; i++) {
+        if (!quiet_placement(stem, seed, p)) return TABLE_UNUSABLE;
+        for (const bool whiteToMove : {true, false}) {
+            const unsigned wdl = probe_wdl(boards_of(p), 0, whiteToMove);
+            if (wdl == TB_RESULT_FAILED) return TABLE_UNUSABLE;
+            if (!TryingApart) break;
+            const int byMoves = value_by_its_moves(p, whiteToMove);
+            if (byMoves != 2 && byMoves != -2 && byMoves != game_value(wdl)) return TABLE_DAMAGED;
+        }
+    }
+    return TABLE_SOUND;
 }
 
 // The DTZ table is read only for a position won or lost (and, for a win, not
@@ -413,12 +466,12 @@ std::filesystem::path LinkFolder, LoadedLinkFolder;
 std::vector<TableFile> LoadedTables;
 std::string LoadedFingerprint;
 
-bool set_up_step(int i) {
+int set_up_step(int i) {
     const TableFile& t = SetUpOrder[size_t(i)];
     const SetUpProbes probes = TryingApart ? trial_probes(t.men) : SET_UP;
     if (t.wdl) return set_up_wdl(t.stem, probes.wdl);
     set_up_dtz(t.stem, probes.dtz);
-    return true;
+    return TABLE_SOUND;
 }
 
 bool init_library_on_links() { return Library.init(LinkFolder.string().c_str()); }
@@ -473,33 +526,34 @@ bool make_link_folder(const std::vector<TableFile>& tables) {
 }
 
 // The set-up of every table in a child process; answers the ones that passed
-// it. Those it died or stalled on join the damaged, those the library would
-// not probe (a name it does not give the material, for one) the unusable. A
-// child that died on a table is followed by one that no longer sees it, so
-// that a larger table's set-up, which may probe it, is not blamed for it.
+// it. Those it died or stalled on, or found answering against themselves,
+// join the damaged; those the library would not probe (a name it does not
+// give the material, for one) the unusable. A child that died on a table is
+// followed by one that no longer sees it, so that a larger table's set-up,
+// which may probe it, is not blamed for it.
 std::vector<TableFile> tables_that_survive(std::vector<std::string>& damaged, std::vector<std::string>& unusable) {
     // A stall of the library this long is taken for a loop.
     constexpr int STALL_MS = 3000;
     const int count = int(SetUpOrder.size());
-    const std::unique_ptr<bool[]> passed(new bool[SetUpOrder.size()]()), broke(new bool[SetUpOrder.size()]());
+    std::vector<int> answers(SetUpOrder.size(), TABLE_UNUSABLE);
     for (int first = 0; first < count;) {
-        const int stopped = syzygy_run_apart(init_library_to_try, set_up_step, first, count, passed.get(), STALL_MS);
-        if (stopped < count) {
-            broke[size_t(stopped)] = true;
+        const int stopped =
+            syzygy_run_apart(init_library_to_try, set_up_step, first, count, answers.data(), STALL_MS);
+        if (stopped < count) answers[size_t(stopped)] = TABLE_DAMAGED;
+        for (int i = first; i <= stopped && i < count; i++) {
             std::error_code error;
-            std::filesystem::remove(LinkFolder / SetUpOrder[size_t(stopped)].path.filename(), error);
+            if (answers[size_t(i)] != TABLE_SOUND)
+                std::filesystem::remove(LinkFolder / SetUpOrder[size_t(i)].path.filename(), error);
         }
         first = stopped + 1;
     }
     std::vector<TableFile> sound;
     for (size_t i = 0; i < SetUpOrder.size(); i++) {
         const TableFile& t = SetUpOrder[i];
-        if (broke[i])
-            damaged.push_back(t.path.filename().string());
-        else if (!passed[i])
-            unusable.push_back(t.path.filename().string());
-        else
+        if (answers[i] == TABLE_SOUND)
             sound.push_back(t);
+        else
+            (answers[i] == TABLE_DAMAGED ? damaged : unusable).push_back(t.path.filename().string());
     }
     return sound;
 }
