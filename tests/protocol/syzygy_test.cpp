@@ -23,6 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* const DRAWN_KRKR = "position fen 8/8/1k6/8/8/K6R/2r5/8 w - - 0 1";
+// The tables that position reaches.
+const char* const ROOK_TABLES[] = {"KRvK.rtbw", "KRvK.rtbz", "KRvKR.rtbw", "KRvKR.rtbz"};
 
 std::string tables_dir() { return test_setting("VORNAXEL_SYZYGY_DIR", VORNAXEL_SYZYGY_DIR); }
 bool have_tables() { return fs::exists(fs::path(tables_dir()) / "KRvKR.rtbw"); }
@@ -233,7 +235,7 @@ TEST(Syzygy, TheSameTablesSetAgainStayLoaded) {
     if (engine_is_windows_build()) GTEST_SKIP() << "the Windows build has no tablebases";
     if (!have_tables()) GTEST_SKIP() << "no Syzygy tables in " << tables_dir();
     const TempFolder folder("vornaxel-tables-set-again");
-    for (const char* name : {"KRvK.rtbw", "KRvK.rtbz", "KRvKR.rtbw", "KRvKR.rtbz"}) folder.copy_table(name);
+    for (const char* name : ROOK_TABLES) folder.copy_table(name);
     EngineProcess engine;
     int loads = 0;
     std::vector<std::string> all;
@@ -258,11 +260,11 @@ TEST(Syzygy, TablesAreReadyOnceLoaded) {
     if (engine_is_windows_build()) GTEST_SKIP() << "the Windows build has no tablebases";
     if (!have_tables()) GTEST_SKIP() << "no Syzygy tables in " << tables_dir();
     const TempFolder folder("vornaxel-tables-then-gone");
-    for (const char* name : {"KRvK.rtbw", "KRvK.rtbz", "KRvKR.rtbw", "KRvKR.rtbz"}) folder.copy_table(name);
+    for (const char* name : ROOK_TABLES) folder.copy_table(name);
     EngineProcess engine;
     engine.send_line("setoption name Threads value 4");
     EXPECT_TRUE(has_line_containing(set_path(engine, folder.str()), "2 WDL and 2 DTZ tables found"));
-    for (const char* name : {"KRvK.rtbw", "KRvK.rtbz", "KRvKR.rtbw", "KRvKR.rtbz"}) fs::remove(folder / name);
+    for (const char* name : ROOK_TABLES) fs::remove(folder / name);
     const auto lines = search(engine, DRAWN_KRKR, "go depth 10");
     EXPECT_GT(tbhits_of(lines).second, 0);
     for (const auto& l : lines) {
