@@ -213,12 +213,9 @@ bool library_ready() {
                           : !found.largest   ? "TB_LARGEST"
                                              : nullptr;
     if (lacking) {
-        std::printf(
-            "info string SyzygyPath: the probing library %s lacks %s (not "
-            "the Syzygy library "
-            "libfathom.so.1 of Debian package libfathom1, or another "
-            "version of it); no tablebases\n",
-            syzygy_library_file(), lacking);
+        std::printf("info string SyzygyPath: the library %s, opened as the probing library, lacks %s: another "
+                    "library of that name, or a version of libfathom1 the engine does not know; no tablebases\n",
+                    syzygy_library_file(), lacking);
         return false;
     }
     Library = found;
@@ -526,7 +523,7 @@ bool make_link_folder(const std::vector<TableFile>& tables) {
 }
 
 // The set-up of every table in a child process; answers the ones that passed
-// it. Those it died or stalled on, or found answering against themselves,
+// it, and leaves only their links in the folder. Those it died or stalled on, or found answering against themselves,
 // join the damaged; those the library would not probe (a name it does not
 // give the material, for one) the unusable. A child that died on a table is
 // followed by one that no longer sees it, so that a larger table's set-up,
@@ -613,13 +610,7 @@ bool load_tables(const std::string& path) {
     order_for_set_up(scan.tables);
     std::vector<TableFile> sound;
     std::vector<std::string> unusable;
-    if (make_link_folder(SetUpOrder)) {
-        sound = tables_that_survive(scan.damaged, unusable);
-        for (const TableFile& t : SetUpOrder) {
-            std::error_code error;
-            if (!listed_name(sound, t.stem, t.wdl)) std::filesystem::remove(LinkFolder / t.path.filename(), error);
-        }
-    }
+    if (make_link_folder(SetUpOrder)) sound = tables_that_survive(scan.damaged, unusable);
     report_left_out(scan.damaged, DAMAGED);
     report_left_out(unusable, "of a kind or name the library cannot use");
     order_for_set_up(sound);
@@ -644,10 +635,8 @@ bool load_tables(const std::string& path) {
     LargestLoaded = largest;
     LoadedFingerprint = scan.fingerprint;
     LoadedTables = SetUpOrder;
-    std::printf(
-        "info string Syzygy tablebases: %d WDL and %d DTZ tables found, "
-        "up to %d pieces\n",
-        count_kind(sound, true), count_kind(sound, false), LargestLoaded);
+    std::printf("info string Syzygy tablebases: %d WDL and %d DTZ tables found, up to %d pieces\n",
+                count_kind(sound, true), count_kind(sound, false), LargestLoaded);
     return true;
 }
 
