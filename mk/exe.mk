@@ -4,9 +4,9 @@
 # For Linux, with the flags of the CMake release build: -O3 -DNDEBUG, link-time
 # optimisation, -ftls-model=local-exec, any x86-64 unless ARCH= names a
 # processor; profile-guided unless PGO=0 (instrumented first, bench run once,
-# compiled again with that record). With the Syzygy header (libfathom-dev) the
-# engine reads tablebases through the library it opens at run time (-ldl);
-# without it, it is built without them.
+# compiled again with that record). The engine reads tablebases through the
+# Syzygy library (libfathom1), which it opens at run time (-ldl) and whose
+# entry points it declares itself: the build needs neither it nor its header.
 #
 # Each compiler (and ARCH) keeps its own directory of objects, so CXX= is obeyed
 # in a tree built before with another one:

@@ -47,6 +47,9 @@ chmod 644 "$root/DEBIAN/control" "$root/DEBIAN/md5sums"
 deb=$out/vornaxel_${version}_$arch.deb
 rm -f "$out"/vornaxel_*.deb
 dpkg-deb --root-owner-group -Zxz --build "$root" "$deb"
+# The tablebase library is opened at run time, which dpkg-shlibdeps cannot see:
+# the package recommends it itself.
+dpkg-deb -f "$deb" Recommends | grep -qw libfathom1 || { echo "the package does not recommend libfathom1"; exit 1; }
 echo "lintian $deb:"
 lintian --fail-on error --info "$deb"
 echo "$deb"

@@ -1,6 +1,9 @@
 // The Syzygy probing library (Debian's libfathom), opened when the tables are
 // first wanted rather than linked: the engine is one file that starts on any
 // machine, and only a machine that has the library can use the tablebases.
+// Besides the opening, what loading the tables needs of the system: a table
+// tried in a process of its own, so that a damaged one cannot take the engine
+// with it, and the library's own notices kept off the GUI's channels.
 #pragma once
 
 namespace vornaxel {
@@ -15,5 +18,20 @@ void* syzygy_library_symbol(const char* name);
 
 // Why there are no tablebases on this system, for an info string.
 const char* syzygy_library_missing_reason();
+
+// The file the library was opened from, "" before it is.
+const char* syzygy_library_file();
+
+// Runs prepare() and then step(i) for i = first .. count - 1 in a child
+// process, which reports each step's answer (0 to 127; 0 for every step when
+// prepare fails) into answers[i] as it ends it. Answers the index of the step
+// the child died in or spent more than stallMs on (prepare counting with the
+// first step), count when it ended them all.
+int syzygy_run_apart(bool (*prepare)(), int (*step)(int), int first, int count, int* answers, int stallMs);
+
+// While on, what the process writes on its standard output and error is
+// dropped (the library prints its notices there, and the output is the
+// GUI's); the engine's own buffered output is written out first.
+void syzygy_quiet(bool on);
 
 }  // namespace vornaxel

@@ -1,9 +1,10 @@
 // Endgame tablebases (Syzygy), read through Debian's library for them
 // (libfathom): whether a position of few men is won, drawn or lost, and at the
 // root which moves keep that result. The tables are loaded between searches,
-// when the option SyzygyPath is set; every search thread probes their WDL
-// part in its tree, and the root probe (the library's is not thread safe) is
-// the main thread's alone.
+// when the option SyzygyPath is set, and every table is set up then; every
+// search thread probes their WDL part in its tree without a lock, and the
+// root probe (the library's is not thread safe) is the main thread's alone,
+// before the helpers start.
 #pragma once
 #include <cstdint>
 
@@ -33,9 +34,10 @@ extern constinit thread_local Relaxed<uint64_t> TBHits;
 
 // The option SyzygyPath, at once when set: loads the tables of the folders in
 // path (separated by ':', on Windows by ';'), or unloads them for "<empty>" or
-// an empty text, and says in an info string what it found. A path without
-// tables, or a system without the library, leaves the tables as they were
-// and answers false.
+// an empty text, and says in an info string what it found. Damaged tables
+// are named and left out; the same tables set again stay loaded. A path
+// without tables the library can use, or a system without the library,
+// leaves the tables as they were and answers false.
 bool tb_set_path(const char* path);
 // The most men of a table loaded, 0 when none is.
 int tb_largest();

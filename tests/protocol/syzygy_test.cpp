@@ -4,11 +4,14 @@
 // VORNAXEL_SYZYGY_DIR (the environment, or the folder beside the project);
 // without them the cases that need them are skipped. The Windows build has no
 // tablebases and says so.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* const DRAWN_KRKR = "position fen 8/8/1k6/8/8/K6R/2r5/8 w - - 0 1";
+// The tables that position reaches.
+const char* const ROOK_TABLES[] = {"KRvK.rtbw", "KRvK.rtbz", "KRvKR.rtbw", "KRvKR.rtbz"};
 
 std::string tables_dir() { return test_setting("VORNAXEL_SYZYGY_DIR", VORNAXEL_SYZYGY_DIR); }
 bool have_tables() { return fs::exists(fs::path(tables_dir()) / "KRvKR.rtbw"); }
@@ -37,13 +42,22 @@ bool has_line_containing(const std::vector<std::string>& lines, const std::strin
     return false;
 }
 
+// What the probing library prints of its own (a table it finds incomplete or
+// corrupted, an munmap that failed, an assertion) reaches neither channel.
+bool library_spoke(const std::string& text) {
+    for (const char* word : {"munmap", "Incomplete", "Corrupted", "Assertion", "tbprobe"})
+        if (text.find(word) != std::string::npos) return true;
+    return false;
+}
+
 std::vector<std::string> search(EngineProcess& engine, const char* position, const char* go = "go depth 6") {
     engine.send_line(position);
     engine.send_line(go);
     return read_until_prefix(engine, "bestmove", 30000);
 }
 
-// The tbhits of the last "info multipv" line and of the totals line (-1 when absent).
+// The tbhits of the last "info multipv" line and of the totals line (-1 when
+// absent).
 std::pair<long long, long long> tbhits_of(const std::vector<std::string>& lines) {
     long long pv = -1, totals = -1;
     for (const auto& l : lines) {
@@ -63,9 +77,10 @@ public:
     }
     ~TempFolder() { fs::remove_all(path_); }
     std::string str() const { return path_.string(); }
-    void copy_table(const std::string& name) const {
-        fs::copy_file(fs::path(tables_dir()) / name, path_ / name);
-        fs::permissions(path_ / name, fs::perms::owner_write, fs::perm_options::add);
+    void copy_table(const std::string& name, const std::string& as = "") const {
+        const fs::path copy = path_ / (as.empty() ? name : as);
+        fs::copy_file(fs::path(tables_dir()) / name, copy);
+        fs::permissions(copy, fs::perms::owner_write, fs::perm_options::add);
     }
     fs::path operator/(const std::string& name) const { return path_ / name; }
 
@@ -108,6 +123,11 @@ TEST(Syzygy, PathsThatCannotServeLeaveTheTablesAsTheyWere) {
     if (engine_is_windows_build()) GTEST_SKIP() << "the Windows build has no tablebases";
     if (!have_tables()) GTEST_SKIP() << "no Syzygy tables in " << tables_dir();
     const TempFolder empty("vornaxel-no-tables");
+    // Sound files under names the library never looks for: a table of the
+    // weaker side first, and one that names no material.
+    const TempFolder misnamed("vornaxel-misnamed-tables"), unnamed("vornaxel-unnamed-tables");
+    misnamed.copy_table("KQvK.rtbw", "KvKQ.rtbw");
+    unnamed.copy_table("KQvK.rtbw", "tables.rtbw");
     struct Case {
         std::string path, says;
     };
@@ -115,6 +135,8 @@ TEST(Syzygy, PathsThatCannotServeLeaveTheTablesAsTheyWere) {
         {"/no/such/folder", "no folder /no/such/folder"},
         {empty.str(), "no Syzygy tables in"},
         {"/" + std::string(10000, 'd'), "longer than the 1023 an option holds"},
+        {misnamed.str(), "the library cannot use"},
+        {unnamed.str(), "no Syzygy tables in"},
     };
     EngineProcess engine;
     set_path(engine, tables_dir());
@@ -149,6 +171,131 @@ TEST(Syzygy, DamagedTablesAreNamedAndTheRestServe) {
     EXPECT_GT(tbhits_of(search(engine, DRAWN_KRKR)).second, 0);
     const auto queen = search(engine, "position fen 8/8/4k3/8/4K3/8/8/Q7 w - - 0 1");
     EXPECT_FALSE(bestmove_of(queen).empty());
+    engine.send_line("quit");
+    EXPECT_EQ(engine.wait_exit(), 0);
+}
+
+// A table cut or overwritten where no size check sees it would crash the
+// library at its first probe (or assert, or loop in it): each is named when
+// the tables are loaded, and the engine searches on with the others, on
+// several threads, and answers isready and quit.
+TEST(Syzygy, DamagedTablesNeverEndTheEngine) {
+    if (engine_is_windows_build()) GTEST_SKIP() << "the Windows build has no tablebases";
+    if (!have_tables()) GTEST_SKIP() << "no Syzygy tables in " << tables_dir();
+    struct Case {
+        const char* damage;
+        uintmax_t keep;      // bytes kept of the file, 0 for all
+        size_t overwritten;  // bytes overwritten after the magic number
+    };
+    const Case cases[] = {
+        {"cut to its head", 16, 0},
+        {"cut after one block", 16 + 64, 0},
+        {"cut after twenty blocks", 16 + 64 * 20, 0},
+        {"overwritten after its magic", 0, 8},
+        {"overwritten whole after its magic", 0, ~size_t(0)},
+    };
+    for (const Case& c : cases) {
+        const TempFolder folder("vornaxel-damaged-tables");
+        for (const char* name : {"KQvKR.rtbw", "KQvKR.rtbz", "KQvK.rtbw", "KQvK.rtbz", "KRvK.rtbw", "KRvK.rtbz"})
+            folder.copy_table(name);
+        const fs::path damaged = folder / "KQvKR.rtbw";
+        if (c.keep) fs::resize_file(damaged, c.keep);
+        if (c.overwritten) {
+            std::FILE* f = std::fopen(damaged.c_str(), "r+b");
+            ASSERT_NE(f, nullptr);
+            std::fseek(f, 4, SEEK_SET);
+            std::mt19937 noise(7);
+            for (size_t i = 4; i - 4 < c.overwritten && i < fs::file_size(damaged); i++)
+                std::fputc(int(noise() & 255), f);
+            std::fclose(f);
+        }
+        EngineProcess engine;
+        engine.send_line("setoption name Threads value 4");
+        const auto said = set_path(engine, folder.str());
+        EXPECT_TRUE(has_line_containing(said, "the table KQvKR.rtbw is damaged")) << c.damage;
+        EXPECT_TRUE(has_line_containing(said, "2 WDL and 3 DTZ tables found, up to 3 pieces")) << c.damage;
+        for (const char* position :
+             {"position fen 6r1/8/8/2k5/8/8/8/5QK1 w - - 0 1", "position fen 3r4/8/8/2k5/8/8/8/5QK1 b - - 0 1"}) {
+            const auto lines = search(engine, position, "go depth 10");
+            EXPECT_FALSE(bestmove_of(lines).empty()) << c.damage << ", " << position;
+            EXPECT_GT(tbhits_of(lines).second, 0) << c.damage << ": the sound tables serve";
+        }
+        engine.send_line("isready");
+        EXPECT_FALSE(read_until_prefix(engine, "readyok", 10000).empty()) << c.damage;
+        engine.send_line("quit");
+        EXPECT_EQ(engine.wait_exit(), 0) << c.damage;
+        EXPECT_FALSE(library_spoke(engine.stderr_text())) << c.damage;
+    }
+}
+
+// A match program sends every option before each game: the same path with
+// the same files keeps the tables (no new load, no notice of the library's on
+// either channel), while a table changed on the disk is loaded anew.
+TEST(Syzygy, TheSameTablesSetAgainStayLoaded) {
+    if (engine_is_windows_build()) GTEST_SKIP() << "the Windows build has no tablebases";
+    if (!have_tables()) GTEST_SKIP() << "no Syzygy tables in " << tables_dir();
+    const TempFolder folder("vornaxel-tables-set-again");
+    for (const char* name : ROOK_TABLES) folder.copy_table(name);
+    EngineProcess engine;
+    int loads = 0;
+    std::vector<std::string> all;
+    for (int game = 0; game < 4; game++) {
+        const auto said = set_path(engine, folder.str());
+        loads += has_line_containing(said, "tables found");
+        all.insert(all.end(), said.begin(), said.end());
+        EXPECT_GT(tbhits_of(search(engine, DRAWN_KRKR)).second, 0) << "game " << game;
+    }
+    EXPECT_EQ(loads, 1);
+    fs::remove(folder / "KRvKR.rtbz");
+    EXPECT_TRUE(has_line_containing(set_path(engine, folder.str()), "2 WDL and 1 DTZ tables found"));
+    engine.send_line("quit");
+    EXPECT_EQ(engine.wait_exit(), 0);
+    for (const auto& l : all) EXPECT_FALSE(library_spoke(l)) << l;
+    EXPECT_FALSE(library_spoke(engine.stderr_text()));
+}
+
+// Every table is set up while the tables load, not at the search's first
+// probe of it: tables whose files are gone after the load still serve.
+TEST(Syzygy, TablesAreReadyOnceLoaded) {
+    if (engine_is_windows_build()) GTEST_SKIP() << "the Windows build has no tablebases";
+    if (!have_tables()) GTEST_SKIP() << "no Syzygy tables in " << tables_dir();
+    const TempFolder folder("vornaxel-tables-then-gone");
+    for (const char* name : ROOK_TABLES) folder.copy_table(name);
+    EngineProcess engine;
+    engine.send_line("setoption name Threads value 4");
+    EXPECT_TRUE(has_line_containing(set_path(engine, folder.str()), "2 WDL and 2 DTZ tables found"));
+    for (const char* name : ROOK_TABLES) fs::remove(folder / name);
+    const auto lines = search(engine, DRAWN_KRKR, "go depth 10");
+    EXPECT_GT(tbhits_of(lines).second, 0);
+    for (const auto& l : lines) {
+        if (starts_with(l, "info multipv")) {
+            EXPECT_EQ(field(l, "cp"), 0) << l;
+        }
+    }
+    engine.send_line("quit");
+    EXPECT_EQ(engine.wait_exit(), 0);
+}
+
+// A library of the name that lacks the probe functions (here the C library
+// under the name) is not a missing one: the message says which it is.
+TEST(Syzygy, ALibraryWithoutTheProbeFunctionsIsNamed) {
+    if (engine_is_windows_build()) GTEST_SKIP() << "the Windows build has no tablebases";
+    Dl_info c_library{};
+    ASSERT_NE(dladdr(reinterpret_cast<void*>(&std::fputs), &c_library), 0);
+    const TempFolder folder("vornaxel-not-the-library");
+    fs::create_symlink(c_library.dli_fname, folder / "libfathom.so.1");
+    const char* before = std::getenv("LD_LIBRARY_PATH");
+    const std::string saved = before ? before : "";
+    setenv("LD_LIBRARY_PATH", folder.str().c_str(), 1);
+    EngineProcess engine;
+    if (before)
+        setenv("LD_LIBRARY_PATH", saved.c_str(), 1);
+    else
+        unsetenv("LD_LIBRARY_PATH");
+    const auto said = set_path(engine, tables_dir());
+    EXPECT_TRUE(has_line_containing(said, "lacks tb_init")) << (said.empty() ? "" : said[0]);
+    EXPECT_FALSE(has_line_containing(said, "not installed"));
+    EXPECT_FALSE(bestmove_of(search(engine, DRAWN_KRKR)).empty());
     engine.send_line("quit");
     EXPECT_EQ(engine.wait_exit(), 0);
 }

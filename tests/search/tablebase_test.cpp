@@ -135,13 +135,15 @@ TEST_F(Tablebases, RootScoreAgreesWithTheTablesInRandomPositions) {
             ASSERT_NE(wdl, WDL_NONE) << fen;
             const int score = search_score(1);
             if (RootMoveCount == 0) continue;  // mated or stalemated: nothing to search
-            const int expected = wdl == WDL_WIN || (!rule50 && wdl == WDL_CURSED_WIN)    ? 1
+            const int expected = wdl == WDL_WIN || (!rule50 && wdl == WDL_CURSED_WIN)      ? 1
                                  : wdl == WDL_LOSS || (!rule50 && wdl == WDL_BLESSED_LOSS) ? -1
                                                                                            : 0;
             searched++;
             counts[expected + 1]++;
-            if (sign(score) == expected) agreed++;
-            else ADD_FAILURE() << fen << ": score " << score << ", tables " << wdl;
+            if (sign(score) == expected)
+                agreed++;
+            else
+                ADD_FAILURE() << fen << ": score " << score << ", tables " << wdl;
         }
         std::printf("Syzygy50MoveRule %s: %d of %d agree (%d lost, %d drawn, %d won)\n", rule50 ? "on" : "off",
                     agreed, searched, counts[0], counts[1], counts[2]);
@@ -190,10 +192,10 @@ std::string wdl_only_dir() {
 // it leads to.
 TEST_F(Tablebases, RootKeepsOnlyTheMovesThatKeepTheResult) {
     const char* const fens[] = {
-        "6r1/8/8/2k5/8/8/8/5QK1 w - - 0 1",   // KQvKR, won in 59 plies
-        "8/8/1k6/8/8/K6R/2r5/8 w - - 0 1",    // KRvKR, drawn; many moves lose the rook
-        "8/8/8/8/6p1/8/4KP2/6k1 w - - 0 1",   // KPvKP, drawn
-        "8/8/5P2/7k/8/8/2K3p1/8 w - - 0 1",   // KPvKP, drawn: only stopping the pawn holds it
+        "6r1/8/8/2k5/8/8/8/5QK1 w - - 0 1",  // KQvKR, won in 59 plies
+        "8/8/1k6/8/8/K6R/2r5/8 w - - 0 1",   // KRvKR, drawn; many moves lose the rook
+        "8/8/8/8/6p1/8/4KP2/6k1 w - - 0 1",  // KPvKP, drawn
+        "8/8/5P2/7k/8/8/2K3p1/8 w - - 0 1",  // KPvKP, drawn: only stopping the pawn holds it
     };
     const std::string wdl_only = wdl_only_dir();
     for (const std::string& dir : {tables_dir(), wdl_only}) {
@@ -323,6 +325,47 @@ TEST_F(Tablebases, TreeProbesOnlyWithoutCastlingRightsOrLevel) {
             EXPECT_LT(score, 29000) << c.fen;
         }
     }
+}
+
+// Empty parts of the path (a separator at an end, or two together) name no
+// folder: the tables load as from the folder alone, and the library never
+// sees them (it read past the end of its copy of such a path).
+TEST_F(Tablebases, EmptyPartsOfThePathNameNoFolder) {
+    const std::string dir = tables_dir();
+    for (const std::string& path : {dir + ":", ":" + dir, dir + "::" + dir, "::" + dir + ":"}) {
+        set_path("<empty>");
+        ASSERT_TRUE(set_path(path)) << path;
+        ASSERT_TRUE(set_fen("8/8/1k6/8/8/K6R/2r5/8 w - - 0 1"));
+        EXPECT_EQ(tb_probe_wdl_here(), WDL_DRAW) << path;
+        EXPECT_EQ(search_score(4), 0) << path;
+    }
+    ASSERT_TRUE(set_path(dir));
+}
+
+// Every search thread probes the tables, without a lock, in endings that
+// capture down into them: the results are those of one thread (a won KQvKR
+// scores as a win, a drawn KRvKR as a draw), and under ThreadSanitizer the
+// threads share nothing unguarded.
+TEST_F(Tablebases, ManyThreadsProbeTogether) {
+    struct Case {
+        const char* fen;
+        int sign;
+    };
+    const Case cases[] = {
+        {"6r1/8/8/2k5/8/8/8/4RQK1 w - - 0 1", 1},  // KQRvKR: the rook falls, or the queen wins on
+        {"8/8/1k6/8/8/K6R/2r5/8 w - - 0 1", 0},    // KRvKR
+        {"8/8/3k4/8/3P4/3K4/8/r6R w - - 0 1", 1},  // KRPvKR: Rxa1 into a won KRPvK
+    };
+    for (const int threads : {2, 4}) {
+        set_option(("Threads value " + std::to_string(threads)).c_str());
+        for (const Case& c : cases) {
+            ASSERT_TRUE(set_fen(c.fen));
+            const int score = search_score(9);
+            EXPECT_GT(total_tbhits(), 0u) << c.fen;
+            EXPECT_EQ(sign(score), c.sign) << c.fen << " at " << threads << " threads";
+        }
+    }
+    set_option("Threads value 1");
 }
 
 }  // namespace
