@@ -46,7 +46,18 @@ bool think(int infinite, int wtime, int btime, int winc, int binc, int movestogo
 void perft_command(const char* text);
 void display_command();
 void eval_command();
-void bench_command();
+
+// What bench measures: "bench [hash MB [threads [depth]]]", the order other
+// engines take them in; a number left out is the session's "Threads", the
+// default "Hash" and the standard depth.
+struct BenchSettings {
+    int hashMB, threads, depth;
+};
+constexpr int BENCH_DEPTH = 8;
+// False, after the line that says why, for anything but up to three numbers in range.
+bool parse_bench_args(const char* text, BenchSettings& settings);
+// Runs nothing when the arguments are refused; false then.
+bool bench_command(const char* text = "");
 
 // The positions that bench searches.
 extern const char* const BenchPositions[];
