@@ -276,10 +276,11 @@ void compute_time_budget(int T, int I, int movestogo, int ponder_option) {
     }
     // The increment arrives only after the move: whatever the formulas say, the
     // move must be made from the time left, less what the GUI may lose in
-    // passing it on. That comes first: on a clock nearly spent any time we
-    // planned beyond it would be lost on the GUI's side. The target never
-    // exceeds the maximum.
-    const int64_t usable = std::max<int64_t>(t - MoveOverhead, 0);
+    // passing it on and what the engine needs to stop and answer. That comes
+    // first: on a clock nearly spent any time we planned beyond it would be
+    // lost on the GUI's side. The target never exceeds the maximum.
+    const int64_t usable =
+        std::max<int64_t>(t - MoveOverhead - answer_reserve_ms(search_thread_count()), 0);
     max = std::clamp<int64_t>(max, 0, usable);
     target = std::clamp<int64_t>(target, 0, max);
     if (ponder_option) target = std::min(target + target / 4, max);

@@ -34,8 +34,9 @@ void parse_go(const char* text, GoLimits& limits);
 void run_go(const GoLimits& limits);
 void parse_searchmoves(const char* text, Move* list);  // list of MAX_SEARCH_MOVES + 1 words
 void reset_search_state();
-// Sets TargetTime and MaxTime from the own clock T, increment I and movestogo;
-// a true "Ponder" option lengthens the target.
+// Sets TargetTime and MaxTime from the own clock T, increment I and movestogo,
+// never beyond T less "Move Overhead" less the reserve of the search's threads
+// for the answer; a true "Ponder" option lengthens the target.
 void compute_time_budget(int T, int I, int movestogo, int ponder_option);
 // True when the move comes from a search, false when the book or the learning
 // table gave it.
