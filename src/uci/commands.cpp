@@ -279,8 +279,9 @@ void compute_time_budget(int T, int I, int movestogo, int ponder_option) {
     // passing it on and what the engine needs to stop and answer. That comes
     // first: on a clock nearly spent any time we planned beyond it would be
     // lost on the GUI's side. The target never exceeds the maximum.
-    const int64_t usable =
-        std::max<int64_t>(t - MoveOverhead - answer_reserve_ms(search_thread_count()), 0);
+    // A playing level searches without the helpers.
+    const int threads = level_active() ? 1 : search_thread_count();
+    const int64_t usable = std::max<int64_t>(t - MoveOverhead - answer_reserve_ms(threads), 0);
     max = std::clamp<int64_t>(max, 0, usable);
     target = std::clamp<int64_t>(target, 0, max);
     if (ponder_option) target = std::min(target + target / 4, max);
