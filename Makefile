@@ -20,6 +20,8 @@ DEB_DIR    ?= build/deb
 PREFIX     ?= /usr/local
 DESTDIR    ?=
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+# CXX from CC when only CC is given (what testers' workers pass).
+include mk/compiler.mk
 # Engines under Wine start slowly and each searches on several threads: fewer
 # sessions at once keep a loaded machine from starving them into time-outs.
 WINE_JOBS  ?= 4

@@ -19,6 +19,8 @@ EXE_DIR ?= build/exe
 ARCH    ?=
 PGO     ?= 1
 EXE     ?= vornaxel
+# CXX from CC when only CC is given (make CC=clang EXE=NAME).
+include $(dir $(lastword $(MAKEFILE_LIST)))compiler.mk
 
 .DELETE_ON_ERROR:
 .SUFFIXES:

@@ -53,6 +53,10 @@ bool clock_may_end_search() { return BestMove != 0 || NodeCount >= FIRST_RESULT_
 
 }  // namespace
 
+int32_t answer_reserve_ms(int threads) {
+    return ANSWER_RESERVE_MS + ANSWER_RESERVE_PER_HELPER_MS * (std::clamp(threads, 1, 1 << 20) - 1);
+}
+
 int32_t elapsed_ms() { return int32_t(uint32_t(now_ms()) - uint32_t(SearchStartTime)); }
 
 int32_t now_ms() {

@@ -44,6 +44,18 @@ constexpr uint64_t FIRST_RESULT_NODES = 100000;
 constexpr uint64_t ROOT_SCORING_NODES = 20000;
 static_assert(ROOT_SCORING_NODES < FIRST_RESULT_NODES);
 
+// Kept back from the clock besides "Move Overhead": the engine's own answer,
+// from the poll that finds the maximum passed to "bestmove" on the pipe (the
+// clock's last millisecond, the nodes to that poll, every helper leaving its
+// search, which the main thread waits for, the last lines). Without it a move
+// on a clock that its increment dwarfs took the whole clock and more. On a
+// machine loaded twice over, the answer came up to 5 ms after the maximum at
+// one thread and up to 28 at eight, most of it the helpers' leaving.
+constexpr int32_t ANSWER_RESERVE_MS = 10;
+constexpr int32_t ANSWER_RESERVE_PER_HELPER_MS = 3;
+// The reserve for a search on `threads` threads.
+int32_t answer_reserve_ms(int threads);
+
 // Set while a tester command searches on its own: input is left for the command loop.
 extern bool InputPollOff;
 

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <string>
 
 #include "board/attacks.h"
 #include "board/board.h"
@@ -40,6 +42,11 @@ namespace {
 
 const char* skip_space(const char* p) {
     while (*p && std::isspace(static_cast<unsigned char>(*p))) p++;
+    return p;
+}
+
+const char* token_end(const char* p) {
+    while (*p && !std::isspace(static_cast<unsigned char>(*p))) p++;
     return p;
 }
 
@@ -269,10 +276,12 @@ void compute_time_budget(int T, int I, int movestogo, int ponder_option) {
     }
     // The increment arrives only after the move: whatever the formulas say, the
     // move must be made from the time left, less what the GUI may lose in
-    // passing it on. That comes first: on a clock nearly spent any time we
-    // planned beyond it would be lost on the GUI's side. The target never
-    // exceeds the maximum.
-    const int64_t usable = std::max<int64_t>(t - MoveOverhead, 0);
+    // passing it on and what the engine needs to stop and answer. That comes
+    // first: on a clock nearly spent any time we planned beyond it would be
+    // lost on the GUI's side. The target never exceeds the maximum.
+    // A playing level searches without the helpers.
+    const int threads = level_active() ? 1 : search_thread_count();
+    const int64_t usable = std::max<int64_t>(t - MoveOverhead - answer_reserve_ms(threads), 0);
     max = std::clamp<int64_t>(max, 0, usable);
     target = std::clamp<int64_t>(target, 0, max);
     if (ponder_option) target = std::min(target + target / 4, max);
@@ -483,15 +492,63 @@ const char* const BenchPositions[] = {
 const int BenchPositionCount = int(sizeof BenchPositions / sizeof BenchPositions[0]);
 
 namespace {
-constexpr int BENCH_DEPTH = 8;
+
+struct BenchArgument {
+    const char* what;
+    int min, max;
+    int BenchSettings::*field;
+};
+
+constexpr BenchArgument BenchArguments[] = {
+    {"hash MB", TT_MIN_MEGABYTES, TT_MAX_MEGABYTES, &BenchSettings::hashMB},
+    {"threads", 1, MAX_SEARCH_THREADS, &BenchSettings::threads},
+    {"depth", 1, MAX_SEARCH_PLY, &BenchSettings::depth},
+};
+
+// A whole decimal number from min to max: "8x", "-1" or "1e3" is none.
+bool read_bench_number(const std::string& token, const BenchArgument& a, int& value) {
+    if (token.empty() || token.size() > 9) return false;
+    for (const char c : token)
+        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    value = std::atoi(token.c_str());
+    return value >= a.min && value <= a.max;
+}
+
+void refuse_bench(const std::string& why) {
+    std::printf("info string bench [hash MB [threads [depth]]]: %s\n", why.c_str());
+}
+
+}  // namespace
+
+bool parse_bench_args(const char* text, BenchSettings& settings) {
+    settings = {std::atoi(find_option("Hash")->defaultValue), option_int("Threads"), BENCH_DEPTH};
+    int given = 0;
+    for (const char* p = skip_space(text); *p; p = skip_space(token_end(p)), given++) {
+        const std::string token(p, token_end(p));
+        if (given == int(std::size(BenchArguments))) {
+            refuse_bench("nothing follows the depth, not \"" + token + "\"");
+            return false;
+        }
+        const BenchArgument& a = BenchArguments[given];
+        if (!read_bench_number(token, a, settings.*a.field)) {
+            refuse_bench(std::string(a.what) + " is a number from " + std::to_string(a.min) + " to " +
+                         std::to_string(a.max) + ", not \"" + token + "\"");
+            return false;
+        }
+    }
+    return true;
+}
+
+namespace {
 
 // Empties every table a search reads, so that the count does not depend on
 // what was searched before.
-void fresh_search_state() {
-    // Every option at its default but "Threads": bench measures the threads asked for.
-    for (int i = 0; i < OptionCount; i++)
-        if (std::strcmp(OptionTable[i].name, "Threads") != 0)
-            std::strcpy(OptionTable[i].value, OptionTable[i].defaultValue);
+void fresh_search_state(const BenchSettings& settings) {
+    // Every option at its default but the size of the table and the threads,
+    // which are the ones bench was given.
+    for (int i = 0; i < OptionCount; i++) std::strcpy(OptionTable[i].value, OptionTable[i].defaultValue);
+    std::snprintf(find_option("Hash")->value, sizeof OptionTable[0].value, "%d", settings.hashMB);
+    std::snprintf(find_option("Threads")->value, sizeof OptionTable[0].value, "%d", settings.threads);
     apply_options();
     tt_clear();
     if (EvalCacheEntries) std::memset(EvalCacheEntries, 0, size_t(EvalCacheSize) * sizeof(EvalCacheEntry));
@@ -542,7 +599,9 @@ void bring_session_back(const SessionTables& s) {
 
 }  // namespace
 
-void bench_command() {
+bool bench_command(const char* text) {
+    BenchSettings settings;
+    if (!parse_bench_args(text, settings)) return false;
     static char savedValues[MAX_OPTIONS][sizeof OptionTable[0].value];
     for (int i = 0; i < OptionCount; i++) std::memcpy(savedValues[i], OptionTable[i].value, sizeof savedValues[i]);
     static PositionRecord savedPosition;
@@ -560,17 +619,22 @@ void bench_command() {
     static const Move noSearchMoves[1] = {0};
     uint64_t totalNodes = 0;
     int64_t totalTime = 0;
-    char text[8];
+    char moveText[8];
     for (int i = 0; i < BenchPositionCount; i++) {
-        fresh_search_state();
+        fresh_search_state(settings);
+        // What is measured, as the tables and threads came out (a system may
+        // give less than was asked for).
+        if (i == 0)
+            std::printf("Positions %d, depth %d, hash %zu MB, threads %d\n", BenchPositionCount, settings.depth,
+                        tt_megabytes(), search_thread_count());
         set_fen(BenchPositions[i]);
         SearchGeneration = 0;
         const int32_t start = now_ms();
-        think(1, 0, 0, 0, 0, 0, 0, BENCH_DEPTH, 0, 0, noSearchMoves);
+        think(1, 0, 0, 0, 0, 0, 0, settings.depth, 0, 0, noSearchMoves);
         totalTime += int32_t(uint32_t(now_ms()) - uint32_t(start));
         const uint64_t nodes = total_nodes();
         totalNodes += nodes;
-        std::printf("Position %2d/%d: %s nodes %llu\n", i + 1, BenchPositionCount, move_to_text(BestMove, text),
+        std::printf("Position %2d/%d: %s nodes %llu\n", i + 1, BenchPositionCount, move_to_text(BestMove, moveText),
                     static_cast<unsigned long long>(nodes));
     }
     InfoOutputOff = false;
@@ -586,6 +650,8 @@ void bench_command() {
     apply_settings();
     Chess960Mode = savedChess960;
     PlyStack[0].moves = MoveStack;
+    // Helpers started for bench alone end now, not at the next go.
+    if (settings.threads != option_int("Threads")) set_search_threads(option_int("Threads"));
 
     const uint64_t nps = totalTime > 0 ? totalNodes * 1000 / uint64_t(totalTime) : 0;
     std::printf("\nNodes searched: %llu\n", static_cast<unsigned long long>(totalNodes));
@@ -593,6 +659,7 @@ void bench_command() {
     // The totals once more in the one-line form that distributed testers read.
     std::printf("%llu nodes %llu nps\n", static_cast<unsigned long long>(totalNodes),
                 static_cast<unsigned long long>(nps));
+    return true;
 }
 
 }  // namespace vornaxel

@@ -34,8 +34,9 @@ void parse_go(const char* text, GoLimits& limits);
 void run_go(const GoLimits& limits);
 void parse_searchmoves(const char* text, Move* list);  // list of MAX_SEARCH_MOVES + 1 words
 void reset_search_state();
-// Sets TargetTime and MaxTime from the own clock T, increment I and movestogo;
-// a true "Ponder" option lengthens the target.
+// Sets TargetTime and MaxTime from the own clock T, increment I and movestogo,
+// never beyond T less "Move Overhead" less the reserve of the search's threads
+// for the answer; a true "Ponder" option lengthens the target.
 void compute_time_budget(int T, int I, int movestogo, int ponder_option);
 // True when the move comes from a search, false when the book or the learning
 // table gave it.
@@ -46,7 +47,18 @@ bool think(int infinite, int wtime, int btime, int winc, int binc, int movestogo
 void perft_command(const char* text);
 void display_command();
 void eval_command();
-void bench_command();
+
+// What bench measures: "bench [hash MB [threads [depth]]]", the order other
+// engines take them in; a number left out is the session's "Threads", the
+// default "Hash" and the standard depth.
+struct BenchSettings {
+    int hashMB, threads, depth;
+};
+constexpr int BENCH_DEPTH = 8;
+// False, after the line that says why, for anything but up to three numbers in range.
+bool parse_bench_args(const char* text, BenchSettings& settings);
+// Runs nothing when the arguments are refused; false then.
+bool bench_command(const char* text = "");
 
 // The positions that bench searches.
 extern const char* const BenchPositions[];

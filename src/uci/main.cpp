@@ -110,7 +110,7 @@ void setoption(const char* text) {
 
 void display(const char*) { display_command(); }
 void eval(const char*) { eval_command(); }
-void bench(const char*) { bench_command(); }
+void bench(const char* text) { bench_command(text); }
 
 // Whole command words: "gobble" is no go and "quitx" no quit. The tester
 // commands (perft, d, eval, bench; GUIs never send them) come last.

@@ -211,10 +211,18 @@ std::string trimmed(std::string text) {
     return text.substr(lead);
 }
 
+// A name the table lacks is answered: a misspelt option would otherwise leave
+// the GUI or the tester believing it set.
+UciOption* find_option_or_say(const std::string& name) {
+    UciOption* o = find_option(name.c_str());
+    if (!o) std::printf("info string No such option: %s\n", name.c_str());
+    return o;
+}
+
 }  // namespace
 
 void press_option(const char* text) {
-    UciOption* o = find_option(trimmed(text).c_str());
+    UciOption* o = find_option_or_say(trimmed(text));
     if (!o) return;
     copy_text(o->value, "true", sizeof o->value);
     resize_table_of(*o);
@@ -232,7 +240,7 @@ void set_option(const char* text) {
     std::string value = line.substr(value_at + 5);
     if (!value.empty()) value.erase(0, 1);
     value = trimmed(value);
-    UciOption* o = find_option(name.c_str());
+    UciOption* o = find_option_or_say(name);
     if (!o) return;
     // Cut short, a value would be another one (a path to another folder).
     if (value.size() >= sizeof o->value) {

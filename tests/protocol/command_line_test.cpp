@@ -41,4 +41,26 @@ TEST(CommandLine, AnyOtherWordStartsTheEngine) {
     }
 }
 
+// As testers type it for other engines: bench HASH THREADS DEPTH, or a refusal
+// that says why and searches nothing.
+TEST(CommandLine, BenchTakesHashThreadsAndDepthOrRefusesThem) {
+    {
+        EngineProcess engine(engine_dir(), engine_binary(), {"bench", "16", "1", "3"});
+        engine.close_input();
+        const std::string out = engine.read_all(60000);
+        EXPECT_EQ(engine.wait_exit(), 0);
+        EXPECT_NE(out.find(", depth 3, hash 16 MB, threads 1\n"), std::string::npos) << out;
+        EXPECT_NE(out.find("\nNodes searched: "), std::string::npos) << out;
+    }
+    {
+        EngineProcess engine(engine_dir(), engine_binary(), {"bench", "16", "x"});
+        engine.close_input();
+        const std::string out = engine.read_all(60000);
+        EXPECT_EQ(engine.wait_exit(), 1);
+        EXPECT_EQ(out,
+                  "info string bench [hash MB [threads [depth]]]: threads is a number from 1 to 1024, not \"x\"\n");
+        EXPECT_EQ(engine.stderr_text(), "");
+    }
+}
+
 }  // namespace

@@ -348,7 +348,7 @@ TEST(Go, NegativeLimitOrNoClockAnswersAtOnce) {
 TEST(Go, MoveOverheadThatUsesUpTheClockStillGivesAScoredMove) {
     const std::string position = "position startpos moves e2e4 e7e5";
     const std::set<std::string> legal = legal_moves(position);
-    // 40 ms left once the overhead is kept back, then nothing at all.
+    // 30 ms left once the overhead and the answer's reserve are kept back, then nothing at all.
     for (const std::string go : {"go wtime 1040 btime 1040 movestogo 1", "go wtime 900 btime 900 winc 100 binc 100"}) {
         EngineProcess engine;
         engine.send_line("setoption name OwnBook value false");

@@ -134,7 +134,20 @@ TEST(UciFrame, HostileInputNeverBreaksTheProcess) {
          "setoption name UCI_EngineAbout value " + std::string(400, 'v') + "\n", "setoption name value\n",
          "setoption name \n", "setoption name", "\nisready\n"},
         &status);
-    EXPECT_EQ(out, "readyok\n");
+    EXPECT_EQ(out, "info string No such option: " + long_name +
+                       "\ninfo string No such option: \ninfo string No such option: \n"
+                       "info string No such option: \nreadyok\n");
+    EXPECT_EQ(status, 0);
+}
+
+// The GUI, or a tester at the keyboard, learns of a name the engine lacks.
+TEST(UciFrame, UnknownOptionNameIsAnsweredAndTheListingStaysAsItWas) {
+    int status = -1;
+    const std::string out = session({"setoption name Contempt value 20\n", "setoption name Hash value 16\n",
+                                     "setoption name NoSuchButton\r\n", "uci\n", "quit\n"},
+                                    &status);
+    EXPECT_EQ(out, "info string No such option: Contempt\ninfo string No such option: NoSuchButton\n" +
+                       joined(ExpectedUciReply));
     EXPECT_EQ(status, 0);
 }
 

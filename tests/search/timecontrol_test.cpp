@@ -9,6 +9,7 @@
 #include "board/board.h"
 #include "board/position.h"
 #include "search/root.h"
+#include "search/threads.h"
 #include "search/tt.h"
 #include "uci/commands.h"
 #include "uci/main.h"
@@ -71,12 +72,13 @@ TEST(TimeBudget, TableOfClocks) {
         {60000, 0, 5, 0, 12000, 20000},    // T / 3 is the smaller maximum
         {60000, 0, 0, 1, 1875, 7500},      // "Ponder": a quarter more, up to the maximum
         // The increment comes after the move: no budget beyond the time left
-        // less the GUI's lag, and the target never beyond the maximum.
-        {1000, 2000, 0, 0, 950, 950},      // base below the increment
+        // less the GUI's lag and the engine's answer, and the target never
+        // beyond the maximum.
+        {1000, 2000, 0, 0, 940, 940},      // base below the increment
         {2000, 2000, 0, 0, 1900, 1900},    // equal to it
         {3000, 2000, 0, 0, 1900, 1900},    // above it: the target is held to the maximum
         {10000, 2000, 0, 0, 2333, 2500},   // well above it: the usual formulas
-        {100, 1000, 0, 0, 50, 50},         // a tiny clock: all of it but the overhead
+        {100, 1000, 0, 0, 40, 40},         // a tiny clock: all of it but the overhead and the reserve
         {800, 0, 1, 0, 300, 300},          // movestogo 1: T - 500 is below T / 2
         {300, 0, 1, 0, 0, 0},              // ... and below zero
         {800, 0, 1, 1, 300, 300},          // "Ponder" never beyond the maximum
@@ -100,15 +102,18 @@ TEST(TimeBudget, MoveOverheadIsKeptBackFromTheClock) {
     const Case cases[] = {
         {60000, 0, 0, 1000, 1500, 7500},   // far from the clock: the formulas alone
         {60000, 2000, 0, 5000, 4000, 15000},
-        {1000, 2000, 0, 0, 1000, 1000},    // no overhead: the whole clock
-        {1000, 2000, 0, 300, 700, 700},    // the increment would invite more
-        {5000, 5000, 0, 1000, 4000, 4000},
-        {3000, 0, 1, 2800, 200, 200},      // the last move before the control
-        {1040, 0, 1, 1000, 40, 40},        // ... where half the clock is far more than is left
-        {1040, 0, 0, 1000, 26, 40},        // T / 8 above what is left
+        {1000, 2000, 0, 0, 990, 990},      // no overhead: all but the engine's answer
+        {200, 2000, 0, 0, 190, 190},
+        {60, 2000, 0, 0, 50, 50},
+        {10, 2000, 0, 0, 0, 0},            // not even that left: the shortest search
+        {1000, 2000, 0, 300, 690, 690},    // the increment would invite more
+        {5000, 5000, 0, 1000, 3990, 3990},
+        {3000, 0, 1, 2800, 190, 190},      // the last move before the control
+        {1040, 0, 1, 1000, 30, 30},        // ... where half the clock is far more than is left
+        {1040, 0, 0, 1000, 26, 30},        // T / 8 above what is left
         {99, 0, 1, 50, 0, 0},              // movestogo 1 below 500 ms: nothing to spend
-        {99, 1000, 0, 50, 49, 49},         // the default on a tiny clock
-        {99, 1000, 0, 20, 79, 79},
+        {99, 1000, 0, 50, 39, 39},         // the default on a tiny clock
+        {99, 1000, 0, 20, 69, 69},
         // An overhead that uses the clock up leaves nothing to plan: the move
         // gets the shortest search there is.
         {1000, 0, 1, 1000, 0, 0},
@@ -124,7 +129,7 @@ TEST(TimeBudget, MoveOverheadIsKeptBackFromTheClock) {
         EXPECT_EQ(MaxTime, c.max) << c.T << "+" << c.I << "/" << c.movestogo << " overhead " << c.overhead;
     }
     // Whatever the clock, the increment, the moves to go and "Ponder": no
-    // budget beyond the time left less the overhead.
+    // budget beyond the time left less the overhead and the answer's reserve.
     for (const int overhead : {0, 50, 1000, 5000})
         for (const int T : {-100, 0, 1, 40, 99, 500, 1040, 3000, 60000})
             for (const int I : {0, 10, 2000, 100000})
@@ -137,8 +142,23 @@ TEST(TimeBudget, MoveOverheadIsKeptBackFromTheClock) {
                                                   std::to_string(overhead) + " ponder " + std::to_string(ponder);
                         EXPECT_GE(TargetTime, 0) << label;
                         EXPECT_LE(TargetTime, MaxTime) << label;
-                        EXPECT_LE(MaxTime, std::max(T - overhead, 0)) << label;
+                        EXPECT_LE(MaxTime, std::max(T - overhead - ANSWER_RESERVE_MS, 0)) << label;
                     }
+    MoveOverhead = MOVE_OVERHEAD_DEFAULT;
+}
+
+// Every helper is waited for before "bestmove": more threads, more reserve.
+TEST(TimeBudget, ReserveForTheAnswerGrowsWithTheThreads) {
+    EXPECT_EQ(answer_reserve_ms(1), ANSWER_RESERVE_MS);
+    EXPECT_EQ(answer_reserve_ms(8), ANSWER_RESERVE_MS + 7 * ANSWER_RESERVE_PER_HELPER_MS);
+    EXPECT_EQ(answer_reserve_ms(0), ANSWER_RESERVE_MS);
+    MoveOverhead = 0;
+    set_search_threads(4);
+    compute_time_budget(1000, 2000, 0, 0);
+    EXPECT_EQ(MaxTime, 1000 - answer_reserve_ms(4));
+    set_search_threads(1);
+    compute_time_budget(1000, 2000, 0, 0);
+    EXPECT_EQ(MaxTime, 1000 - ANSWER_RESERVE_MS);
     MoveOverhead = MOVE_OVERHEAD_DEFAULT;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -15,6 +16,7 @@
 #include "eval/eval.h"
 #include "search/qsearch.h"
 #include "search/root.h"
+#include "search/threads.h"
 #include "search/timecontrol.h"
 #include "search/tt.h"
 #include "uci/main.h"
@@ -277,6 +279,72 @@ TEST_F(GoDriver, RepetitionIsSeenAtTheEndOfAGameLongerThanTheKeyHistory) {
     make_move(fresh);
     EXPECT_FALSE(node_is_draw());
     unmake_move(fresh);
+}
+
+// bench takes what testers type for other engines: hash MB, threads, depth.
+TEST_F(GoDriver, BenchArgumentsAreHashThreadsAndDepthOrARefusal) {
+    struct Case {
+        const char* text;
+        int hash, threads, depth;  // 0: refused
+    };
+    const Case cases[] = {
+        {"", 32, 1, 8},  // the session's threads, the default table, the standard depth
+        {"\n", 32, 1, 8},
+        {"64 3\n", 64, 3, 8},
+        {"16 1 13\n", 16, 1, 13},
+        {" 1\t1024  60\r\n", 1, 1024, 60},
+        {"1048576\n", 1048576, 1, 8},
+        {"x\n", 0, 0, 0},
+        {"0\n", 0, 0, 0},
+        {"1048577\n", 0, 0, 0},
+        {"99999999999\n", 0, 0, 0},
+        {"-16\n", 0, 0, 0},
+        {"16MB\n", 0, 0, 0},
+        {"64 0\n", 0, 0, 0},
+        {"64 1 0\n", 0, 0, 0},
+        {"64 1 61\n", 0, 0, 0},
+        {"16 1 13 default depth\n", 0, 0, 0},  // a file of positions, a kind of limit: not taken
+    };
+    for (const Case& c : cases) {
+        BenchSettings settings{};
+        testing::internal::CaptureStdout();
+        const bool taken = parse_bench_args(c.text, settings);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(taken, c.hash != 0) << c.text;
+        if (!taken) {
+            EXPECT_EQ(out.rfind("info string bench [hash MB [threads [depth]]]: ", 0), 0u) << c.text << out;
+            EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+            continue;
+        }
+        EXPECT_EQ(out, "") << c.text;
+        EXPECT_EQ(settings.hashMB, c.hash) << c.text;
+        EXPECT_EQ(settings.threads, c.threads) << c.text;
+        EXPECT_EQ(settings.depth, c.depth) << c.text;
+    }
+    // Threads left out are the session's.
+    std::strcpy(find_option("Threads")->value, "3");
+    BenchSettings settings{};
+    EXPECT_TRUE(parse_bench_args("64\n", settings));
+    EXPECT_EQ(settings.threads, 3);
+}
+
+TEST_F(GoDriver, BenchMeasuresWhatItIsGivenAndLeavesTheSessionAsItWas) {
+    const size_t sessionBuckets = TTBucketCount;
+    testing::internal::CaptureStdout();
+    handle_command("bench 4 2 3\n");
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.rfind("Positions " + std::to_string(BenchPositionCount) + ", depth 3, hash 4 MB, threads 2\n", 0),
+              0u)
+        << out;
+    EXPECT_EQ(threads_in_search(), 2);  // bench's last search had its helper...
+    EXPECT_EQ(search_thread_count(), 1);  // ... which ended with it
+    EXPECT_EQ(TTBucketCount, sessionBuckets);
+    EXPECT_NE(out.find("\nNodes searched: "), std::string::npos) << out;
+    // Refused: nothing is searched.
+    testing::internal::CaptureStdout();
+    handle_command("bench 4 2 3 4\n");
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "info string bench [hash MB [threads [depth]]]: nothing follows the depth, not \"4\"\n");
 }
 
 TEST(BenchPositions, AreLegalAndVaried) {

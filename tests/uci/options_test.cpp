@@ -76,6 +76,40 @@ TEST_F(Options, SetoptionStoresTextAsGiven) {
     }
 }
 
+// A name the table lacks is answered, once, and nothing is set; the names it
+// has pass in silence.
+TEST_F(Options, UnknownNameIsAnsweredAndSetsNothing) {
+    struct Case {
+        const char* text;
+        const char* reply;
+    };
+    const Case cases[] = {
+        {"Hashes value 7\n", "info string No such option: Hashes\n"},
+        {"Contempt value 20\r\n", "info string No such option: Contempt\n"},
+        {"  Move  Overhead value 0\n", "info string No such option: Move  Overhead\n"},
+        {"NoSuchButton\r\n", "info string No such option: NoSuchButton\n"},  // pressed
+        {"Clear Hashes\n", "info string No such option: Clear Hashes\n"},
+        {"Hash value 7\n", ""},
+        {"move overhead value 0\n", ""},  // names in any case
+        {"Clear Hash\n", ""},
+        {"Ponder\n", ""},
+    };
+    for (const Case& c : cases) {
+        register_all_options();
+        std::string before;
+        for (int i = 0; i < OptionCount; i++) before += std::string(OptionTable[i].value) + "\n";
+        testing::internal::CaptureStdout();
+        set_option(c.text);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.reply) << c.text;
+        std::string after;
+        for (int i = 0; i < OptionCount; i++) after += std::string(OptionTable[i].value) + "\n";
+        EXPECT_EQ(OptionCount, 32);
+        if (c.reply[0]) {
+            EXPECT_EQ(after, before) << c.text;
+        }
+    }
+}
+
 TEST_F(Options, ValuesReadAsTheirTypes) {
     set_option("Hash value   100xyz\n");
     EXPECT_EQ(option_int("Hash"), 100);
