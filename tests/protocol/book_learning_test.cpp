@@ -191,6 +191,7 @@ TEST_F(Files, BookIsAskedOnlyWhenAllowed) {
 // keep it: at a fifty-move counter of 78 the rook's waiting move is a cursed
 // win (a draw by the rule), and the search among the winning moves answers.
 TEST_F(Files, BookMoveAtARootInTheTablesOnlyWhereTheyKeepIt) {
+    if (engine_is_windows_build()) GTEST_SKIP() << "the Windows build has no tablebases";
     const std::string tables = test_setting("VORNAXEL_SYZYGY_DIR", VORNAXEL_SYZYGY_DIR);
     if (!fs::exists(fs::path(tables) / "KRvK.rtbz")) GTEST_SKIP() << "no Syzygy tables in " << tables;
     const std::string position = "position fen 8/8/4k3/8/4K3/8/8/R7 w - - 78 1";
