@@ -23,11 +23,23 @@ const char* syzygy_library_missing_reason();
 const char* syzygy_library_file();
 
 // Runs prepare() and then step(i) for i = first .. count - 1 in a child
-// process, which reports each step's answer (0 to 127; 0 for every step when
+// process, which reports each step's answer (0 to 126; 0 for every step when
 // prepare fails) into answers[i] as it ends it. Answers the index of the step
-// the child died in or spent more than stallMs on (prepare counting with the
-// first step), count when it ended them all.
+// the child died in or spent more than stallMs on without a sign of life
+// (prepare counting with the first step), count when it ended them all, and
+// SYZYGY_NOT_RUN when no child could be started.
+constexpr int SYZYGY_NOT_RUN = -1;
 int syzygy_run_apart(bool (*prepare)(), int (*step)(int), int first, int count, int* answers, int stallMs);
+
+// Called by a long step now and then: in the child of syzygy_run_apart it
+// tells the parent that the step still makes progress (a large table read
+// from a slow disk is no stall), elsewhere it does nothing.
+void syzygy_step_alive();
+
+// This process's id, and whether another process lives (for the private
+// folders that a killed engine left behind).
+int syzygy_process_id();
+bool syzygy_process_alive(int id);
 
 // While on, what the process writes on its standard output and error is
 // dropped (the library prints its notices there, and the output is the

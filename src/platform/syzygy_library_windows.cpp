@@ -18,6 +18,12 @@ int syzygy_run_apart(bool (*prepare)(), int (*step)(int), int first, int count, 
     return count;
 }
 
+void syzygy_step_alive() {}
+
+// The Windows build loads no tables and so makes no folder to sweep.
+int syzygy_process_id() { return 0; }
+bool syzygy_process_alive(int) { return true; }
+
 void syzygy_quiet(bool) {}
 
 }  // namespace vornaxel

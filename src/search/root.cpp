@@ -333,6 +333,10 @@ void probe_root_tables(const Move* searchMoves) {
 
 bool root_tables_keep(Move move) {
     if (RootTables == TB_ROOT_OUTSIDE) return true;
+    // The WDL tables alone judge each move as if the fifty-move counter
+    // started afresh after it: a win they keep may be spoilt by the counter,
+    // which the search sees and a remembered move does not.
+    if (RootTables == TB_ROOT_KEPT && Rule50 > 0) return false;
     for (const Move* m = TableMoves; *m; m++)
         if (same_move(*m, move)) return true;
     return false;

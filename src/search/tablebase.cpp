@@ -1,6 +1,7 @@
 #include "search/tablebase.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -417,6 +418,7 @@ int set_up_wdl(const std::string& stem, int probes) {
     uint64_t seed = seed_of(stem);
     Placement p;
     for (int i = 0; i < probes; i++) {
+        syzygy_step_alive();
         if (!quiet_placement(stem, seed, p)) return TABLE_UNUSABLE;
         for (const bool whiteToMove : {true, false}) {
             const unsigned wdl = probe_wdl(boards_of(p), 0, whiteToMove);
@@ -439,6 +441,7 @@ void set_up_dtz(const std::string& stem, int probes) {
     uint64_t seed = seed_of(stem) ^ 0xD72;
     Placement p;
     for (int attempt = 0, lost = 0; attempt < 500 && lost < probes; attempt++) {
+        syzygy_step_alive();
         random_placement(stem, false, seed, p);
         const TableBoards b = boards_of(p);
         for (const bool whiteToMove : {true, false}) {
@@ -496,6 +499,29 @@ void remove_link_folders() {
     remove_folder(LoadedLinkFolder);
 }
 
+constexpr const char* LINK_FOLDER_PREFIX = "vornaxel-syzygy-";
+
+// The link folders of engines that were killed, not quit (a GUI or a match
+// runner ends them so): a folder is named after its engine's process, and
+// one whose process is gone is nobody's. (Only links: removing them leaves
+// the tables.)
+void sweep_orphaned_link_folders(const std::filesystem::path& temporary) {
+    namespace fs = std::filesystem;
+    const std::string prefix = LINK_FOLDER_PREFIX;
+    std::error_code error;
+    for (fs::directory_iterator it(temporary, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        const char* digits = name.c_str() + prefix.size();
+        char* after = nullptr;
+        const long owner = std::strtol(digits, &after, 10);
+        if (after == digits || *after != '-' || owner <= 0 || owner > INT32_MAX) continue;
+        if (int(owner) == syzygy_process_id() || syzygy_process_alive(int(owner))) continue;
+        std::error_code ignored;
+        fs::remove_all(it->path(), ignored);
+    }
+}
+
 // A new private folder of links to the tables, beside the system's
 // temporary files; false when none can be made.
 bool make_link_folder(const std::vector<TableFile>& tables) {
@@ -506,10 +532,11 @@ bool make_link_folder(const std::vector<TableFile>& tables) {
     std::error_code error;
     const fs::path temporary = fs::temp_directory_path(error);
     if (error) return false;
+    sweep_orphaned_link_folders(temporary);
     static unsigned made = 0;
-    static const std::string owner = std::to_string(std::random_device{}());
+    const std::string owner = std::to_string(syzygy_process_id());
     for (int attempt = 0; attempt < 100 && LinkFolder.empty(); attempt++) {
-        const fs::path folder = temporary / ("vornaxel-syzygy-" + owner + "-" + std::to_string(made++));
+        const fs::path folder = temporary / (LINK_FOLDER_PREFIX + owner + "-" + std::to_string(made++));
         if (fs::create_directory(folder, error)) LinkFolder = folder;
     }
     if (LinkFolder.empty()) return false;
@@ -530,14 +557,18 @@ bool make_link_folder(const std::vector<TableFile>& tables) {
 // give the material, for one) the unusable. A child that died on a table is
 // followed by one that no longer sees it, so that a larger table's set-up,
 // which may probe it, is not blamed for it.
-std::vector<TableFile> tables_that_survive(std::vector<std::string>& damaged, std::vector<std::string>& unusable) {
-    // A stall of the library this long is taken for a loop.
+// False when no child could be started to try them (too many processes, a
+// sandbox): untried, no table is taken, and none is called damaged.
+bool tables_that_survive(std::vector<TableFile>& sound, std::vector<std::string>& damaged,
+                         std::vector<std::string>& unusable) {
+    // A stall of the library this long, without a sign of life, is taken for a loop.
     constexpr int STALL_MS = 3000;
     const int count = int(SetUpOrder.size());
     std::vector<int> answers(SetUpOrder.size(), TABLE_UNUSABLE);
     for (int first = 0; first < count;) {
         const int stopped =
             syzygy_run_apart(init_library_to_try, set_up_step, first, count, answers.data(), STALL_MS);
+        if (stopped == SYZYGY_NOT_RUN) return false;
         if (stopped < count) answers[size_t(stopped)] = TABLE_DAMAGED;
         for (int i = first; i <= stopped && i < count; i++) {
             std::error_code error;
@@ -546,7 +577,6 @@ std::vector<TableFile> tables_that_survive(std::vector<std::string>& damaged, st
         }
         first = stopped + 1;
     }
-    std::vector<TableFile> sound;
     for (size_t i = 0; i < SetUpOrder.size(); i++) {
         const TableFile& t = SetUpOrder[i];
         if (answers[i] == TABLE_SOUND)
@@ -554,7 +584,7 @@ std::vector<TableFile> tables_that_survive(std::vector<std::string>& damaged, st
         else
             (answers[i] == TABLE_DAMAGED ? damaged : unusable).push_back(t.path.filename().string());
     }
-    return sound;
+    return true;
 }
 
 void order_for_set_up(std::vector<TableFile> tables) {
@@ -612,7 +642,13 @@ bool load_tables(const std::string& path) {
     order_for_set_up(scan.tables);
     std::vector<TableFile> sound;
     std::vector<std::string> unusable;
-    if (make_link_folder(SetUpOrder)) sound = tables_that_survive(scan.damaged, unusable);
+    if (make_link_folder(SetUpOrder) && !tables_that_survive(sound, scan.damaged, unusable)) {
+        remove_folder(LinkFolder);
+        LoadedLinkFolder = previous;
+        std::printf("info string SyzygyPath: the tables in %s could not be tried (no process could be started); %s\n",
+                    path.c_str(), before);
+        return false;
+    }
     report_left_out(scan.damaged, DAMAGED);
     report_left_out(unusable, "of a kind or name the library cannot use");
     order_for_set_up(sound);

@@ -159,6 +159,8 @@ struct PoolEnd {
 void set_search_threads(int count) {
     const size_t helpers = size_t(std::clamp(count, 1, MAX_SEARCH_THREADS) - 1);
     stop_helpers();
+    // The totals count the helpers of the last search: none of them may be gone.
+    CountedHelpers = 0;
     if (helpers < Helpers.size()) end_helpers_above(helpers);
     else if (helpers > Helpers.size()) add_helpers_up_to(helpers);
 }

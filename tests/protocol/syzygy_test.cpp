@@ -5,6 +5,8 @@
 // without them the cases that need them are skipped. The Windows build has no
 // tablebases and says so.
 #include <dlfcn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -298,6 +300,75 @@ TEST(Syzygy, ALibraryWithoutTheProbeFunctionsIsNamed) {
     EXPECT_FALSE(bestmove_of(search(engine, DRAWN_KRKR)).empty());
     engine.send_line("quit");
     EXPECT_EQ(engine.wait_exit(), 0);
+}
+
+// The environment variable NAME set to VALUE while the engine starts.
+class EnvironmentWhileStarting {
+public:
+    EnvironmentWhileStarting(const char* name, const std::string& value) : name_(name) {
+        const char* before = std::getenv(name);
+        had_ = before != nullptr;
+        if (had_) saved_ = before;
+        setenv(name, value.c_str(), 1);
+    }
+    ~EnvironmentWhileStarting() {
+        if (had_)
+            setenv(name_, saved_.c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    bool had_ = false;
+    std::string saved_;
+};
+
+// Where no process can be started to try the tables (too many processes, a
+// sandbox), none of them is called damaged: the path is not loaded, and the
+// tables loaded before stay in use.
+TEST(Syzygy, TablesThatCannotBeTriedAreNotCalledDamaged) {
+    if (engine_is_windows_build()) GTEST_SKIP() << "the Windows build has no tablebases";
+    if (!have_tables()) GTEST_SKIP() << "no Syzygy tables in " << tables_dir();
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    // AddressSanitizer wants its runtime first among the preloaded libraries.
+    const EnvironmentWhileStarting order("ASAN_OPTIONS",
+                                         std::string(asan ? asan : "") + (asan ? ":" : "") + "verify_asan_link_order=0");
+    const EnvironmentWhileStarting preload("LD_PRELOAD", VORNAXEL_FORK_FAILS);
+    EngineProcess engine;
+    const auto said = set_path(engine, tables_dir());
+    EXPECT_TRUE(has_line_containing(said, "could not be tried")) << (said.empty() ? "" : said[0]);
+    EXPECT_FALSE(has_line_containing(said, "damaged"));
+    EXPECT_FALSE(has_line_containing(said, "tables found"));
+    engine.send_line("quit");
+    EXPECT_EQ(engine.wait_exit(), 0);
+}
+
+// A killed engine leaves its folder of links to the tables behind; the next
+// engine that loads tables removes the folders of processes that are gone,
+// and no other.
+TEST(Syzygy, LinkFoldersOfKilledEnginesAreRemoved) {
+    if (engine_is_windows_build()) GTEST_SKIP() << "the Windows build has no tablebases";
+    if (!have_tables()) GTEST_SKIP() << "no Syzygy tables in " << tables_dir();
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    ASSERT_GT(gone, 0);
+    waitpid(gone, nullptr, 0);
+    const fs::path temporary = fs::temp_directory_path();
+    const fs::path orphaned = temporary / ("vornaxel-syzygy-" + std::to_string(gone) + "-0");
+    const fs::path living = temporary / ("vornaxel-syzygy-" + std::to_string(getpid()) + "-0");
+    for (const fs::path& folder : {orphaned, living}) {
+        fs::create_directories(folder);
+        fs::create_symlink(fs::path(tables_dir()) / "KRvK.rtbw", folder / "KRvK.rtbw");
+    }
+    EngineProcess engine;
+    EXPECT_TRUE(has_line_containing(set_path(engine, tables_dir()), "tables found"));
+    EXPECT_FALSE(fs::exists(orphaned));
+    EXPECT_TRUE(fs::exists(living / "KRvK.rtbw"));
+    EXPECT_TRUE(fs::exists(fs::path(tables_dir()) / "KRvK.rtbw")) << "only the links go";
+    engine.send_line("quit");
+    EXPECT_EQ(engine.wait_exit(), 0);
+    fs::remove_all(living);
 }
 
 // Like Hash, the option waits for the search to end: the tables are not

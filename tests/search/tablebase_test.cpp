@@ -264,16 +264,28 @@ TEST_F(Tablebases, LearnedMoveAnswersOnlyWhereTheTablesKeepIt) {
     }
     ASSERT_NE(cursed, 0) << "no cursed rook move in " << fen;
 
-    set_option("Position learning value true");
-    ASSERT_TRUE(set_fen(fen));
-    learn_store(HashKey, cursed, 0, 1000000, 30, TB_WIN_SCORE);
     static const Move none[1] = {0};
-    const bool searched = think(0, 2000, 2000, 0, 0, 0, 0, 0, 0, 0, none);
-    set_option("Position learning value false");
-    learn_reset();
-    EXPECT_TRUE(searched) << "the learned move answered";
+    auto think_with_learned_cursed_move = [&] {
+        set_option("Position learning value true");
+        EXPECT_TRUE(set_fen(fen));
+        learn_store(HashKey, cursed, 0, 1000000, 30, TB_WIN_SCORE);
+        const bool searched = think(0, 2000, 2000, 0, 0, 0, 0, 0, 0, 0, none);
+        set_option("Position learning value false");
+        learn_reset();
+        return searched;
+    };
+    EXPECT_TRUE(think_with_learned_cursed_move()) << "the learned move answered";
     EXPECT_NE(BestMove, cursed);
     EXPECT_TRUE(contains(kept, BestMove));
+
+    // The WDL tables alone judge each move as if the counter started afresh,
+    // and keep the cursed move with the winning ones: a learned move is no
+    // answer where the counter runs.
+    const std::string wdl_only = wdl_only_dir();
+    ASSERT_TRUE(set_path(wdl_only));
+    EXPECT_TRUE(think_with_learned_cursed_move()) << "the learned move answered without the DTZ tables";
+    std::filesystem::remove_all(wdl_only);
+    ASSERT_TRUE(set_path(tables_dir()));
 }
 
 // The root the tables rank begins with their fastest move to a capture or

@@ -42,6 +42,18 @@ protected:
 
 const char* const MIDDLE_GAME = "r1bq1rk1/pp2nppp/2p5/3n4/2BP4/1Q3N2/PP1N1PPP/R3R1K1 w - - 2 1";
 
+// Fewer threads after a search (as bench leaves the session's own count
+// behind): the totals read before the next search must not reach for the
+// helpers that are gone.
+TEST_F(SearchThreads, TotalsAfterTheHelpersAreEndedCountTheMainThreadAlone) {
+    set_fen(MIDDLE_GAME);
+    think_with(4, 5, 0);
+    EXPECT_GT(total_nodes(), uint64_t(NodeCount));
+    set_search_threads(1);
+    EXPECT_EQ(total_nodes(), uint64_t(NodeCount));
+    EXPECT_EQ(threads_in_search(), 1);
+}
+
 TEST_F(SearchThreads, HelpersSearchTheSameRootAndCountTheirNodes) {
     for (const int threads : {4, 2, 7, 1, 3}) {
         set_fen(MIDDLE_GAME);
