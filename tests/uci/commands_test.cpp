@@ -336,8 +336,9 @@ TEST_F(GoDriver, BenchMeasuresWhatItIsGivenAndLeavesTheSessionAsItWas) {
     EXPECT_EQ(out.rfind("Positions " + std::to_string(BenchPositionCount) + ", depth 3, hash 4 MB, threads 2\n", 0),
               0u)
         << out;
-    EXPECT_EQ(threads_in_search(), 2);  // bench's last search had its helper...
-    EXPECT_EQ(search_thread_count(), 1);  // ... which ended with it
+    // Bench's helper ended with it, and the totals count it no more.
+    EXPECT_EQ(search_thread_count(), 1);
+    EXPECT_EQ(threads_in_search(), 1);
     EXPECT_EQ(TTBucketCount, sessionBuckets);
     EXPECT_NE(out.find("\nNodes searched: "), std::string::npos) << out;
     // Refused: nothing is searched.
