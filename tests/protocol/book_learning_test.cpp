@@ -500,8 +500,10 @@ TEST_F(Learning, AnInstalledEngineLearnsInTheUsersDataFolder) {
             EXPECT_EQ(engine.read_until("readyok"),
                       (std::vector<std::string>{"info string Position learning is kept in " + c.file.string(), "readyok"}))
                 << c.what;
-            // A budget of 0 ms is answered from the table the first run wrote.
-            const Reply r = go(engine, {"position startpos"}, again ? "go" : "go wtime 4000 btime 4000");
+            // A budget of 0 ms is answered from the table the first run wrote
+            // (by its depths below the last: no clock, however slow the
+            // machine, ends it before it has stored one).
+            const Reply r = go(engine, {"position startpos"}, again ? "go" : "go depth 5");
             EXPECT_EQ(r.searched(), !again) << c.what;
             engine.send_line("quit");
             EXPECT_EQ(engine.wait_exit(), 0);
