@@ -13,7 +13,7 @@
 #include "board/movegen.h"
 #include "eval/eval.h"
 #include "platform/datafile.h"
-#include "search/qsearch.h"
+#include "search/node.h"
 #include "search/timecontrol.h"
 
 namespace vornaxel {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <utility>
 
 #ifdef __SSE2__
@@ -13,6 +12,7 @@
 #include "board/attacks.h"
 #include "board/tables.h"
 #include "eval/eval.h"
+#include "search/history.h"
 #include "search/tt.h"
 
 namespace vornaxel {
@@ -33,8 +33,6 @@ constexpr int32_t SCORE_GRANDPARENT_KILLER2 = 8999997;
 constexpr bool same_identity(Move a, Move b) {
     return (a & MOVE_IDENTITY_MASK) == (b & MOVE_IDENTITY_MASK);
 }
-
-constexpr int history_index(Move m) { return square64(move_from(m)) * 64 + square64(move_to(m)); }
 
 // The square the opponent's last move went to, or -1 at the root.
 int previous_to_square() { return Ply > 0 ? move_to(PlyStack[Ply - 1].move) : -1; }
@@ -228,16 +226,6 @@ Move pick_next_move() {
     }
     r.pickIndex = i + 1;
     return next->move;
-}
-
-void record_quiet_cutoff(Move move, int depth) {
-    int32_t& counter = History[Side][history_index(move)];
-    const int64_t raised = int64_t(counter) + (depth >> 5);
-    counter = raised > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
-                                                            : int32_t(raised);
-    PlyRecord& r = PlyStack[Ply];
-    r.killer2 = r.killer1;
-    r.killer1 = move;
 }
 
 }  // namespace vornaxel

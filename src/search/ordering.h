@@ -1,5 +1,7 @@
-// Move ordering: scores for the current ply's list, lazy best-first picking,
-// killers and history.
+// Move ordering: scores for the current ply's list (the hash move, captures by
+// their exchange, killers, then history: what search/history.h learnt), lazy
+// best-first picking, and the prefetches of the children's table and cache
+// entries that ride on the list.
 #pragma once
 #include <cstdint>
 
@@ -50,9 +52,5 @@ extern constinit thread_local uint64_t PrefetchedKey;
 inline void child_prefetch_if_missed() {
     if (HashKey != PrefetchedKey) prefetch_key(HashKey);
 }
-
-// After a beta cut-off by a move that is neither a capture nor a promotion:
-// history (saturating) and killer shift at the current ply.
-void record_quiet_cutoff(Move move, int depth);
 
 }  // namespace vornaxel

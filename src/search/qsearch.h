@@ -1,41 +1,14 @@
-// Scores, depths, the node bookkeeping shared by all searches, the draw test and
-// the quiescence search.
+// The quiescence search: below the horizon it searches captures (and, near
+// it, quiet checks) until the position is quiet, so that the alpha-beta search
+// scores no position in the middle of an exchange. Its node bookkeeping and
+// draw test are the ones every search shares (search/node.h).
 #pragma once
 #include <cstdint>
 
 #include "board/board.h"
+#include "search/node.h"
 
 namespace vornaxel {
-
-constexpr int SCORE_INFINITE = 30001;
-constexpr int SCORE_MATE = 30000;
-constexpr int ONE_PLY = 60;
-constexpr int MAX_SEARCH_PLY = 60;
-// No node generates moves at MAX_SEARCH_PLY or deeper, so the move stack holds
-// the lists of the deepest line; a node also clears fields of the two records
-// after its own.
-static_assert(MAX_SEARCH_PLY * MAX_MOVES <= MOVE_STACK_SIZE);
-static_assert(MAX_SEARCH_PLY + 2 <= MAX_PLY);
-
-// Scores of magnitude MATE_SCORE_BOUND and more are mates (for the root's stop rules).
-constexpr int MATE_SCORE_BOUND = 29800;
-// A position the endgame tablebases call won scores TB_WIN_SCORE less its ply
-// (search/tablebase.h): a band below every mate, even the longest (no mate
-// score is printed as such below 29700), and above every static evaluation.
-constexpr int TB_WIN_SCORE = 29500;
-constexpr int TB_SCORE_BOUND = TB_WIN_SCORE - MAX_PLY;
-static_assert(TB_WIN_SCORE < 29700 && TB_SCORE_BOUND > 29000);
-
-// Mate and tablebase scores count plies from the root, but a stored result
-// (table slot, learned score) serves every root distance of its position: it
-// keeps the distance from its node, and a probe at another ply counts it from
-// the root again.
-constexpr int score_to_node(int score, int ply) {
-    return score >= TB_SCORE_BOUND ? score + ply : score <= -TB_SCORE_BOUND ? score - ply : score;
-}
-constexpr int score_from_node(int score, int ply) {
-    return score >= TB_SCORE_BOUND ? score - ply : score <= -TB_SCORE_BOUND ? score + ply : score;
-}
 
 extern constinit thread_local int QNodeCount;
 // qsearch returns at once, with 0, once NodeCount has reached this: the root
@@ -44,38 +17,6 @@ extern constinit thread_local int QNodeCount;
 constexpr uint64_t NO_QSEARCH_CAP = UINT64_MAX;
 extern constinit thread_local uint64_t QSearchNodeCap;
 extern int QSearchCheckPlies;  // option "Checks in quiescence search"
-
-// Counts the node, polls input every PollInterval nodes, clears the per-node
-// fields and finds the checkers of the current ply.
-void node_setup();
-// The checkers of the current ply, found from the move that led to it.
-void find_ply_checkers();
-
-// kind: what the caller already knows (5: Rule50 > 100, 4: = 100, 3: White has
-// no material, 2: White has no pawn, 1: no pawn at all).
-int is_draw(int kind);
-// The draw test of a node: chooses the kind from Rule50 and the material.
-bool node_is_draw();
-
-void update_pv(Move move);
-
-// The move to try first: the previous iteration's line while the node lies on
-// it, else the table's move (or 0).
-inline Move choose_hash_move(int followPV, Move table_move) {
-    const Move line_move = followPV ? PlyStack[0].pv[Ply] : 0;
-    return line_move ? line_move : table_move;
-}
-
-// The static evaluation of the current node, computed once per ply.
-int node_static_eval();
-
-// Before the move is made: does it check the enemy king, directly from its
-// to-square or by uncovering a line of one of our sliders?
-bool move_gives_check(Move move);
-
-// Before the move is made: the static score plus the material the move wins and
-// its piece-square change.
-int futility_estimate(Move move, int static_eval);
 
 int qsearch(int alpha, int beta, int depth, int followPV, int ttPlyLimit);
 

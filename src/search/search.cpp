@@ -8,7 +8,10 @@
 #include "board/tables.h"
 #include "book/learn.h"
 #include "eval/eval.h"
+#include "search/history.h"
+#include "search/node.h"
 #include "search/ordering.h"
+#include "search/pruning.h"
 #include "search/qsearch.h"
 #include "search/tablebase.h"
 #include "search/threads.h"
@@ -18,67 +21,12 @@
 
 namespace vornaxel {
 
-int UseStaticNullPruning = 1;
-int StaticPruningDepth = 2;
 int UseLearning = 0;
 
 namespace {
 
 // What a block of the node answers when it does not decide the node.
 constexpr int NO_SCORE = -SCORE_INFINITE - 1;
-
-bool pawn_only(const PlyRecord& r, int colour) { return r.material[colour] == 256 * r.pawnCount[colour]; }
-bool both_pawn_only(const PlyRecord& r) { return pawn_only(r, WHITE) && pawn_only(r, BLACK); }
-
-int non_pawn_material(const PlyRecord& r) {
-    return r.material[WHITE] + r.material[BLACK] - 256 * (r.pawnCount[WHITE] + r.pawnCount[BLACK]);
-}
-
-// The record of the ply whose move led here; a blank one above the root.
-const PlyRecord& previous_ply() {
-    static const PlyRecord none{};
-    return Ply > 0 ? PlyStack[Ply - 1] : none;
-}
-
-// This node is the shallow search of a late move: it may send the move back
-// for a search at full depth by failing high for the parent.
-bool reached_by_reduced_move() { return previous_ply().reduced != 0; }
-
-int king_safety_delta() { return PlyStack[Ply].kingSafety[Side] - previous_ply().kingSafety[Side]; }
-
-bool pawn_push_to_sixth_or_seventh(Move m, int colour) {
-    if (move_piece(m) != PAWN) return false;
-    const int rank = RelativeRank[colour][move_to(m)];
-    return rank == 5 || rank == 6;
-}
-
-// Our king came under fire, or the opponent got a new passed pawn, since the
-// reduced move: it was not quiet after all.
-bool reduced_move_woke_up(int ks_delta) {
-    const int passed_gain = PlyStack[Ply].passedPawns[XSide] - previous_ply().passedPawns[XSide];
-    return ks_delta < -128 || passed_gain >= 64;
-}
-
-// After the reduced move the opponent's position is bad and got worse: no
-// winning recapture, and the static score near alpha and below the parent's.
-bool reduced_move_hurt(int alpha) {
-    const PlyRecord& r = PlyStack[Ply];
-    return !r.goodRecapture && r.staticEval <= alpha + 256 && r.staticEval < -previous_ply().staticEval;
-}
-
-bool null_move_allowed(int beta, int mate_threat) {
-    const PlyRecord& r = PlyStack[Ply];
-    if (r.checkers || mate_threat || r.staticEval < beta) return false;
-    if (r.material[WHITE] <= 0 || r.material[BLACK] <= 0 || both_pawn_only(r)) return false;
-    return r.pawnCount[Side] > 0 || r.material[Side] > 1292;
-}
-
-bool static_null_prunes(int beta, int depth, int ks_delta) {
-    const PlyRecord& r = PlyStack[Ply];
-    if (!UseStaticNullPruning || !static_null_depth_ok(depth) || Ply < 5 || ks_delta <= -50) return false;
-    if (PlyStack[Ply - 1].extension != 0 || PlyStack[Ply - 2].extension != 0) return false;
-    return !has_winning_capture(XSide, r.staticEval - static_null_margin(depth) - beta);
-}
 
 // The null move and its static form. Decides the node (its score), or goes on
 // with NO_SCORE, having learnt the opponent's threat.
@@ -100,15 +48,13 @@ int null_move_block(int alpha, int beta, int depth, int ks_delta, int& mate_thre
 
     if (score >= beta) {
         if (!null_needs_verification(depth, r.material[Side])) return score;
-        const int verified = search(alpha, beta, depth - 360, 0, 0);
+        const int verified = search(alpha, beta, null_verification_depth(depth), 0, 0);
         if (SearchStatus == Stop) return 0;
         return verified >= beta ? score : NO_SCORE;
     }
     if (score <= Ply - (SCORE_MATE - 2)) mate_threat = 1;
     r.threatMove = PlyStack[Ply + 1].move;
-    // The threat comes from the piece the reduced move has just moved.
-    if (reached_by_reduced_move() && r.threatMove != 0 && move_from(r.threatMove) == move_to(PlyStack[Ply - 1].move))
-        return alpha - 1;
+    if (null_threat_from_reduced_move(r.threatMove)) return alpha - 1;
     return NO_SCORE;
 }
 
@@ -129,50 +75,19 @@ int tablebase_block(int alpha, int beta, int depth) {
     return std::max(score, alpha);
 }
 
-bool iid_wanted(int alpha, int beta, int depth) {
-    if (beta - alpha > 1) return depth > 180;
-    return depth > 360 && PlyStack[Ply].staticEval > alpha - 512;
-}
-
 // A shallower search of the node finds it a first move; a mate or a reduced
 // move's failure settles the node at once.
 int internal_iterative_deepening(int alpha, int beta, int depth, Move& hash_move) {
-    const int v = search(alpha, beta, depth - 120, 0, 0);
+    const int v = search(alpha, beta, iid_depth(depth), 0, 0);
     if (SearchStatus == Stop) return 0;
-    if (v >= std::max(beta, 29900)) return v;
-    if (v < std::min(alpha, -29900)) return v;
+    if (v >= std::max(beta, SearchMargins::IID_MATE_BOUND)) return v;
+    if (v < std::min(alpha, -SearchMargins::IID_MATE_BOUND)) return v;
     if (reached_by_reduced_move() && v < alpha) return v;
     hash_move = PlyStack[Ply].pv[Ply];
     return NO_SCORE;
 }
 
-// Near the horizon a quiet-looking move whose best case stays well below alpha
-// is not searched.
-bool futility_prunes(Move m, int alpha, int depth, int mate_threat) {
-    const PlyRecord& r = PlyStack[Ply];
-    const PlyRecord& prev = previous_ply();
-    const int margin = futility_margin_for(depth, r.material[WHITE] + r.material[BLACK]);
-    if (margin == 0 || (m & MOVE_PROMO_MASK) || pawn_push_to_sixth_or_seventh(m, Side)) return false;
-    if (r.staticEval <= -5088 || (prev.move & MOVE_PROMO_MASK)) return false;
-    if (mate_threat || (prev.extensionFlags & EXT_MATE_THREAT)) return false;
-    if (futility_estimate(m, r.staticEval) >= alpha - margin) return false;
-    return !move_gives_check(m);
-}
-
 }  // namespace
-
-bool late_move_reduces(Move m, int ext, int moves_searched, int depth) {
-    if (ext != 0 || !reduction_allowed(moves_searched, depth)) return false;
-    if (m & (MOVE_CAPTURE_MASK | MOVE_PROMO_MASK)) return false;
-    const int node_ply = Ply - 1;
-    const PlyRecord& node = PlyStack[node_ply];
-    if (m == node.killer1 || m == node.killer2) return false;
-    if (node_ply >= 2) {
-        const PlyRecord& earlier = PlyStack[node_ply - 2];
-        if (m == earlier.killer1 || m == earlier.killer2) return false;
-    }
-    return true;
-}
 
 int extension_for_move(Move move, int mateThreat, int ksDelta) {
     PlyRecord& node = PlyStack[Ply - 1];
@@ -301,7 +216,7 @@ int search(int alpha, int beta, int depth, int followPV, int nullAllowed) {
         } else {
             if (late_move_reduces(m, ext, moves_searched, depth)) {
                 r.reduced = 1;
-                score = -search(-alpha - 1, -alpha, depth - 2 * ONE_PLY, 0, 1);
+                score = -search(-alpha - 1, -alpha, reduced_depth(depth), 0, 1);
                 r.reduced = 0;
             } else {
                 score = alpha + 1;
@@ -319,8 +234,7 @@ int search(int alpha, int beta, int depth, int followPV, int nullAllowed) {
         alpha = score;
         update_pv(m);
         if (score >= beta) {
-            if (!(m & (MOVE_CAPTURE_MASK | MOVE_PROMO_MASK))) record_quiet_cutoff(m, depth);
-            if (score == SCORE_MATE - 1 - Ply) r.mateKiller = m;
+            record_cutoff(m, depth, score);
             break;
         }
     }

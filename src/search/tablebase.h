@@ -11,7 +11,7 @@
 #include "board/bitboard.h"
 #include "board/board.h"
 #include "board/relaxed.h"
-#include "search/qsearch.h"
+#include "search/node.h"
 
 namespace vornaxel {
 

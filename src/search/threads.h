@@ -41,7 +41,8 @@
 //   transposition table
 //   (TTEntries, TTBucketCount; its entries are written by every thread, see
 //   search/tt.h), SearchGeneration, the option values and working settings
-//   (weights, UseEvalCache, EvalCacheMB, QSearchCheckPlies, MultiPVLines, ...),
+//   (weights, UseEvalCache, EvalCacheMB, QSearchCheckPlies, MultiPVLines,
+//   UseStaticNullPruning and StaticPruningDepth of search/pruning.h, ...),
 //   the limits and the clock's start (search/timecontrol.h), the castling files
 //   and the constant tables;
 //   written during a search: SearchStatus (a relaxed atomic, search/timecontrol.h)

@@ -1,6 +1,6 @@
 #include "search/tt.h"
 
-#include "search/qsearch.h"
+#include "search/node.h"
 #include "search/timecontrol.h"
 
 #include <atomic>

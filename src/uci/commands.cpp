@@ -20,7 +20,7 @@
 #include "eval/eval.h"
 #include "eval/pawns.h"
 #include "search/level.h"
-#include "search/qsearch.h"
+#include "search/node.h"
 #include "search/root.h"
 #include "search/search.h"
 #include "search/threads.h"

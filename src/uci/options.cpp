@@ -12,6 +12,7 @@
 #include "book/learn.h"
 #include "eval/eval.h"
 #include "search/level.h"
+#include "search/pruning.h"
 #include "search/qsearch.h"
 #include "search/root.h"
 #include "search/search.h"

@@ -7,7 +7,7 @@
 #include "board/makemove.h"
 #include "board/notation.h"
 #include "board/position.h"
-#include "search/qsearch.h"
+#include "search/node.h"
 #include "search/tablebase.h"
 #include "search/threads.h"
 #include "search/timecontrol.h"

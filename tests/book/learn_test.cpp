@@ -16,7 +16,7 @@
 #include "board/notation.h"
 #include "board/position.h"
 #include "eval/eval.h"
-#include "search/qsearch.h"
+#include "search/node.h"
 #include "uci/main.h"
 
 namespace vornaxel {

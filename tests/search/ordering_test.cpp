@@ -12,6 +12,7 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/position.h"
+#include "search/history.h"
 #include "uci/main.h"
 
 using namespace vornaxel;

@@ -5,6 +5,7 @@
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "board/position.h"
+#include "search/pruning.h"
 #include "search/qsearch.h"
 #include "search/root.h"
 #include "search/search.h"

@@ -14,7 +14,7 @@
 #include "board/notation.h"
 #include "board/position.h"
 #include "eval/eval.h"
-#include "search/qsearch.h"
+#include "search/node.h"
 #include "search/root.h"
 #include "search/threads.h"
 #include "search/timecontrol.h"

@@ -1,0 +1,82 @@
+#include "search/pruning.h"
+
+#include "board/attacks.h"
+#include "board/tables.h"
+
+namespace vornaxel {
+
+int UseStaticNullPruning = 1;
+int StaticPruningDepth = 2;
+
+namespace {
+
+using M = SearchMargins;
+
+bool pawn_push_to_sixth_or_seventh(Move m, int colour) {
+    if (move_piece(m) != PAWN) return false;
+    const int rank = RelativeRank[colour][move_to(m)];
+    return rank == 5 || rank == 6;
+}
+
+}  // namespace
+
+bool static_null_prunes(int beta, int depth, int ks_delta) {
+    const PlyRecord& r = PlyStack[Ply];
+    if (!UseStaticNullPruning || !static_null_depth_ok(depth) || Ply < M::STATIC_NULL_MIN_PLY ||
+        ks_delta <= M::STATIC_NULL_KING_SAFETY_DROP)
+        return false;
+    if (PlyStack[Ply - 1].extension != 0 || PlyStack[Ply - 2].extension != 0) return false;
+    return !has_winning_capture(XSide, r.staticEval - static_null_margin(depth) - beta);
+}
+
+bool null_move_allowed(int beta, int mate_threat) {
+    const PlyRecord& r = PlyStack[Ply];
+    if (r.checkers || mate_threat || r.staticEval < beta) return false;
+    if (r.material[WHITE] <= 0 || r.material[BLACK] <= 0 || both_pawn_only(r)) return false;
+    return r.pawnCount[Side] > 0 || r.material[Side] > M::NULL_MOVE_MIN_MATERIAL;
+}
+
+bool null_threat_from_reduced_move(Move threat) {
+    return reached_by_reduced_move() && threat != 0 && move_from(threat) == move_to(PlyStack[Ply - 1].move);
+}
+
+bool iid_wanted(int alpha, int beta, int depth) {
+    if (beta - alpha > 1) return depth > M::IID_PV_MIN_DEPTH;
+    return depth > M::IID_MIN_DEPTH && PlyStack[Ply].staticEval > alpha - M::IID_EVAL_MARGIN;
+}
+
+bool futility_prunes(Move m, int alpha, int depth, int mate_threat) {
+    const PlyRecord& r = PlyStack[Ply];
+    const PlyRecord& prev = previous_ply();
+    const int margin = futility_margin_for(depth, r.material[WHITE] + r.material[BLACK]);
+    if (margin == 0 || (m & MOVE_PROMO_MASK) || pawn_push_to_sixth_or_seventh(m, Side)) return false;
+    if (r.staticEval <= M::FUTILITY_LOST_SCORE || (prev.move & MOVE_PROMO_MASK)) return false;
+    if (mate_threat || (prev.extensionFlags & EXT_MATE_THREAT)) return false;
+    if (futility_estimate(m, r.staticEval) >= alpha - margin) return false;
+    return !move_gives_check(m);
+}
+
+bool late_move_reduces(Move m, int ext, int moves_searched, int depth) {
+    if (ext != 0 || !reduction_allowed(moves_searched, depth)) return false;
+    if (m & (MOVE_CAPTURE_MASK | MOVE_PROMO_MASK)) return false;
+    const int node_ply = Ply - 1;
+    const PlyRecord& node = PlyStack[node_ply];
+    if (m == node.killer1 || m == node.killer2) return false;
+    if (node_ply >= 2) {
+        const PlyRecord& earlier = PlyStack[node_ply - 2];
+        if (m == earlier.killer1 || m == earlier.killer2) return false;
+    }
+    return true;
+}
+
+bool reduced_move_woke_up(int ks_delta) {
+    const int passed_gain = PlyStack[Ply].passedPawns[XSide] - previous_ply().passedPawns[XSide];
+    return ks_delta < M::LMR_KING_SAFETY_DROP || passed_gain >= M::LMR_PASSED_PAWN_GAIN;
+}
+
+bool reduced_move_hurt(int alpha) {
+    const PlyRecord& r = PlyStack[Ply];
+    return !r.goodRecapture && r.staticEval <= alpha + M::LMR_HURT_MARGIN && r.staticEval < -previous_ply().staticEval;
+}
+
+}  // namespace vornaxel
