@@ -38,6 +38,11 @@ struct SearchMargins {
     static constexpr int NULL_MOVE_RICH_MATERIAL = 5168;
     static constexpr int NULL_MOVE_REDUCTION_RICH = 240;
     static constexpr int NULL_MOVE_REDUCTION = 180;
+    // And a ply more for every DEPTH_STEP of the node's depth, and for every
+    // MARGIN_STEP by which the static score clears beta (at most MAX_MARGIN_PLIES).
+    static constexpr int NULL_MOVE_DEPTH_STEP = 4 * ONE_PLY;
+    static constexpr int NULL_MOVE_MARGIN_STEP = 256;
+    static constexpr int NULL_MOVE_MAX_MARGIN_PLIES = 3;
     // A fail-high is verified this deep and deeper, when the side to move has
     // no more material than this, by a search this much shallower.
     static constexpr int NULL_VERIFY_MIN_DEPTH = 420;
@@ -99,10 +104,18 @@ bool static_null_prunes(int beta, int depth, int ksDelta);
 // below beta already, and with material enough not to be in zugzwang.
 bool null_move_allowed(int beta, int mateThreat);
 
-// The null move skips four plies with much material on the board, three otherwise.
-constexpr int null_move_reduction(int nonPawnMaterial) {
+// The null move skips four plies with much material on the board, three
+// otherwise, and more the deeper the node and the further its static score
+// lies above beta: there a pass that fails high is a safe bet, and the search
+// of it costs most. evalAboveBeta is never negative (the pass needs it).
+constexpr int null_move_reduction(int nonPawnMaterial, int depth, int evalAboveBeta) {
     using M = SearchMargins;
-    return nonPawnMaterial > M::NULL_MOVE_RICH_MATERIAL ? M::NULL_MOVE_REDUCTION_RICH : M::NULL_MOVE_REDUCTION;
+    const int base =
+        nonPawnMaterial > M::NULL_MOVE_RICH_MATERIAL ? M::NULL_MOVE_REDUCTION_RICH : M::NULL_MOVE_REDUCTION;
+    const int margin_plies = evalAboveBeta / M::NULL_MOVE_MARGIN_STEP;
+    return base + (depth / M::NULL_MOVE_DEPTH_STEP +
+                   (margin_plies < M::NULL_MOVE_MAX_MARGIN_PLIES ? margin_plies : M::NULL_MOVE_MAX_MARGIN_PLIES)) *
+                      ONE_PLY;
 }
 
 // A null move's fail-high is verified deep in the tree when the side to move is

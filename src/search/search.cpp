@@ -34,7 +34,7 @@ int null_move_block(int alpha, int beta, int depth, int ks_delta, int& mate_thre
     PlyRecord& r = PlyStack[Ply];
     if (static_null_prunes(beta, depth, ks_delta)) return beta;
 
-    const int reduction = null_move_reduction(non_pawn_material(r));
+    const int reduction = null_move_reduction(non_pawn_material(r), depth, r.staticEval - beta);
     r.extension = 0;
     r.extensionFlags = 0;
     // The reply to the pass is read from the child's record below. A child that

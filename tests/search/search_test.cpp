@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+
 #include "board/attacks.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
@@ -210,8 +212,20 @@ TEST_F(Selective, MarginsReductionsAndThresholds) {
     EXPECT_TRUE(static_null_depth_ok(180));
     EXPECT_EQ(static_null_margin(180), 600);
 
-    EXPECT_EQ(null_move_reduction(5168), 180);
-    EXPECT_EQ(null_move_reduction(5169), 240);
+    struct NullReduction {
+        int material, depth, aboveBeta, reduction;
+    };
+    for (const NullReduction& c : std::initializer_list<NullReduction>{
+             {5168, 60, 0, 180},    // little material, shallow, just at beta
+             {5169, 60, 0, 240},    // much material
+             {5168, 239, 255, 180}, // a step short of each
+             {5168, 240, 0, 240},   // four plies deep: a ply more
+             {5169, 600, 0, 360},   // ten plies deep: two more
+             {5168, 60, 256, 240},  // a pawn above beta: a ply more
+             {5168, 60, 5000, 360}, // far above: three at most
+         })
+        EXPECT_EQ(null_move_reduction(c.material, c.depth, c.aboveBeta), c.reduction)
+            << c.material << " " << c.depth << " " << c.aboveBeta;
     EXPECT_TRUE(null_needs_verification(480, 3376));
     EXPECT_FALSE(null_needs_verification(480, 3377));
     EXPECT_FALSE(null_needs_verification(419, 1000));
@@ -388,7 +402,12 @@ TEST_F(Selective, MateThreatGoesIntoTheTableAndComesBack) {
     // White is far ahead, but Black threatens Ra1 mate.
     const char* fen = "r5k1/5ppp/8/2NNN3/8/8/5PPP/6K1 w - - 0 1";
     fresh(fen);
-    search(-1, 0, 240, 0, 1);
+    // Beta a little below the static score: the pass is searched no
+    // shallower than near beta, where the quiescence search still tries the
+    // checks (far above beta it would skip more plies and see no threat).
+    const int eval = node_eval();
+    fresh(fen);
+    search(eval - 101, eval - 100, 240, 0, 1);
     TTHit hit;
     ASSERT_TRUE(tt_probe(hit));
     EXPECT_EQ(hit.mateThreat, 1);
