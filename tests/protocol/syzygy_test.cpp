@@ -286,14 +286,8 @@ TEST(Syzygy, ALibraryWithoutTheProbeFunctionsIsNamed) {
     ASSERT_NE(dladdr(reinterpret_cast<void*>(&std::fputs), &c_library), 0);
     const TempFolder folder("vornaxel-not-the-library");
     fs::create_symlink(c_library.dli_fname, folder / "libfathom.so.1");
-    const char* before = std::getenv("LD_LIBRARY_PATH");
-    const std::string saved = before ? before : "";
-    setenv("LD_LIBRARY_PATH", folder.str().c_str(), 1);
+    const ScopedEnvironment library_path("LD_LIBRARY_PATH", folder.str());
     EngineProcess engine;
-    if (before)
-        setenv("LD_LIBRARY_PATH", saved.c_str(), 1);
-    else
-        unsetenv("LD_LIBRARY_PATH");
     const auto said = set_path(engine, tables_dir());
     EXPECT_TRUE(has_line_containing(said, "lacks tb_init")) << (said.empty() ? "" : said[0]);
     EXPECT_FALSE(has_line_containing(said, "not installed"));
@@ -301,28 +295,6 @@ TEST(Syzygy, ALibraryWithoutTheProbeFunctionsIsNamed) {
     engine.send_line("quit");
     EXPECT_EQ(engine.wait_exit(), 0);
 }
-
-// The environment variable NAME set to VALUE while the engine starts.
-class EnvironmentWhileStarting {
-public:
-    EnvironmentWhileStarting(const char* name, const std::string& value) : name_(name) {
-        const char* before = std::getenv(name);
-        had_ = before != nullptr;
-        if (had_) saved_ = before;
-        setenv(name, value.c_str(), 1);
-    }
-    ~EnvironmentWhileStarting() {
-        if (had_)
-            setenv(name_, saved_.c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    bool had_ = false;
-    std::string saved_;
-};
 
 // Where no process can be started to try the tables (too many processes, a
 // sandbox), none of them is called damaged: the path is not loaded, and the
@@ -332,9 +304,9 @@ TEST(Syzygy, TablesThatCannotBeTriedAreNotCalledDamaged) {
     if (!have_tables()) GTEST_SKIP() << "no Syzygy tables in " << tables_dir();
     const char* asan = std::getenv("ASAN_OPTIONS");
     // AddressSanitizer wants its runtime first among the preloaded libraries.
-    const EnvironmentWhileStarting order("ASAN_OPTIONS",
-                                         std::string(asan ? asan : "") + (asan ? ":" : "") + "verify_asan_link_order=0");
-    const EnvironmentWhileStarting preload("LD_PRELOAD", VORNAXEL_FORK_FAILS);
+    const ScopedEnvironment order("ASAN_OPTIONS",
+                                  std::string(asan ? asan : "") + (asan ? ":" : "") + "verify_asan_link_order=0");
+    const ScopedEnvironment preload("LD_PRELOAD", std::string(VORNAXEL_FORK_FAILS));
     EngineProcess engine;
     const auto said = set_path(engine, tables_dir());
     EXPECT_TRUE(has_line_containing(said, "could not be tried")) << (said.empty() ? "" : said[0]);
