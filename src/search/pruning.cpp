@@ -1,5 +1,9 @@
 #include "search/pruning.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+
 #include "board/attacks.h"
 #include "board/tables.h"
 
@@ -18,7 +22,28 @@ bool pawn_push_to_sixth_or_seventh(Move m, int colour) {
     return rank == 5 || rank == 6;
 }
 
+using ReductionTable = std::array<std::array<int8_t, M::LMR_TABLE_SIZE>, M::LMR_TABLE_SIZE>;
+
+// Plies of reduction by the node's depth in plies and the move's number.
+ReductionTable make_reduction_table() {
+    ReductionTable t{};
+    for (int d = 1; d < M::LMR_TABLE_SIZE; d++)
+        for (int m = 1; m < M::LMR_TABLE_SIZE; m++)
+            t[d][m] = int8_t(M::LMR_BASE / 100.0 + std::log(d) * std::log(m) / (M::LMR_DIVISOR / 100.0));
+    return t;
+}
+
+const ReductionTable Reductions = make_reduction_table();
+
 }  // namespace
+
+int reduced_depth(int depth, int moves_searched, bool pv_node) {
+    const int plies = depth / ONE_PLY;
+    const int least = M::LMR_DEPTH_DROP / ONE_PLY - 1;
+    const int table = Reductions[std::min(plies, M::LMR_TABLE_SIZE - 1)][std::min(moves_searched, M::LMR_TABLE_SIZE - 1)];
+    const int reduction = std::clamp(table - (pv_node ? 1 : 0), least, std::max(plies - 1, least));
+    return depth - ONE_PLY - reduction * ONE_PLY;
+}
 
 bool static_null_prunes(int beta, int depth, int ks_delta) {
     const PlyRecord& r = PlyStack[Ply];

@@ -79,6 +79,13 @@ struct SearchMargins {
     static constexpr int LMR_MIN_MOVES = 4;
     static constexpr int LMR_MIN_DEPTH = 120;
     static constexpr int LMR_DEPTH_DROP = 2 * ONE_PLY;
+    // Deeper nodes and later moves are reduced more: LMR_BASE + ln(depth in
+    // plies) * ln(move number) / LMR_DIVISOR plies (in hundredths), a ply less
+    // on the principal variation, never below LMR_DEPTH_DROP - ONE_PLY and
+    // never to below one ply of depth.
+    static constexpr int LMR_BASE = 75;
+    static constexpr int LMR_DIVISOR = 225;
+    static constexpr int LMR_TABLE_SIZE = 64;
     // The reduced move's node fails at once, for a search at full depth, when
     // our king's safety fell by this much, the opponent gained this much in
     // passed pawns, or its static score lies at most HURT_MARGIN above alpha.
@@ -157,7 +164,8 @@ bool futility_prunes(Move move, int alpha, int depth, int mateThreat);
 constexpr bool reduction_allowed(int movesSearched, int depth) {
     return movesSearched >= SearchMargins::LMR_MIN_MOVES && depth >= SearchMargins::LMR_MIN_DEPTH;
 }
-constexpr int reduced_depth(int depth) { return depth - SearchMargins::LMR_DEPTH_DROP; }
+// The depth a late move is searched to first.
+int reduced_depth(int depth, int movesSearched, bool pvNode);
 
 // After make_move(move) from a node of the given depth: is the move, the
 // movesSearched-th taken up there, searched one ply shallower first? Only a

@@ -216,7 +216,7 @@ int search(int alpha, int beta, int depth, int followPV, int nullAllowed) {
         } else {
             if (late_move_reduces(m, ext, moves_searched, depth)) {
                 r.reduced = 1;
-                score = -search(-alpha - 1, -alpha, reduced_depth(depth), 0, 1);
+                score = -search(-alpha - 1, -alpha, reduced_depth(depth, moves_searched, beta - alpha > 1), 0, 1);
                 r.reduced = 0;
             } else {
                 score = alpha + 1;
