@@ -437,7 +437,9 @@ TEST_F(Learning, ASearchOfOneRunAnswersTheNext) {
                                          "setoption name Position learning value true", "position startpos"};
     {
         EngineProcess engine(dir_.string());
-        const Reply r = go(engine, on, "go wtime 4000 btime 4000");
+        // A depth, not a clock: on a loaded machine a short clock may end the
+        // search after its first iteration, and the one that ends it is not kept.
+        const Reply r = go(engine, on, "go depth 5");
         EXPECT_TRUE(r.searched());
         engine.send_line("quit");
         EXPECT_EQ(engine.wait_exit(), 0);
