@@ -81,6 +81,13 @@ bool futility_prunes(Move m, int alpha, int depth, int mate_threat) {
     return !move_gives_check(m);
 }
 
+bool see_prunes(Move m, int depth) {
+    const int plies = depth / ONE_PLY;
+    if (plies > M::SEE_PLIES || (m & MOVE_PROMO_MASK)) return false;
+    const int threshold = move_captured(m) ? -M::SEE_CAPTURE_MARGIN * plies : 0;
+    return see(move_from(m), move_to(m)) < threshold;
+}
+
 bool late_move_reduces(Move m, int ext, int moves_searched, int depth) {
     if (ext != 0 || !reduction_allowed(moves_searched, depth)) return false;
     if (m & (MOVE_CAPTURE_MASK | MOVE_PROMO_MASK)) return false;

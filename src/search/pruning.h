@@ -70,6 +70,11 @@ struct SearchMargins {
     static constexpr int FUTILITY_FRONTIER_MARGIN_ENDGAME = 1024;
     static constexpr int FUTILITY_PRE_FRONTIER_MARGIN = 1536;
     static constexpr int FUTILITY_PRE_FRONTIER_MARGIN_ENDGAME = 3072;
+    // Static exchange: in the last SEE_PLIES plies, after the first move, a
+    // quiet move that loses material on its square, or a capture that loses
+    // more than SEE_CAPTURE_MARGIN per ply of depth, is dropped.
+    static constexpr int SEE_PLIES = 3;
+    static constexpr int SEE_CAPTURE_MARGIN = 256;
     // A side this far behind prunes nothing: it needs every try.
     static constexpr int FUTILITY_LOST_SCORE = -5088;
 
@@ -158,6 +163,11 @@ constexpr int futility_margin_for(int depth, int total) {
 // Near the horizon a quiet-looking move whose best case stays well below alpha
 // is not searched (before the move is made; the node is not in check).
 bool futility_prunes(Move move, int alpha, int depth, int mateThreat);
+
+// Near the horizon a move that loses material by the exchanges on its square
+// is not searched (before the move is made; the node is not in check, and a
+// move was searched already).
+bool see_prunes(Move move, int depth);
 
 // Late-move reduction, apart from the move's own properties: the move's place
 // in the list and the remaining depth.

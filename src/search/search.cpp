@@ -206,6 +206,7 @@ int search(int alpha, int beta, int depth, int followPV, int nullAllowed) {
         if (!in_check && !is_legal(m)) continue;
         moves_searched++;
         if (!in_check && futility_prunes(m, alpha, depth, mate_threat)) continue;
+        if (!in_check && moves_searched > 1 && see_prunes(m, depth)) continue;
         make_move(m);
         child_prefetch_if_missed();
         const int ext = extension_for_move(m, mate_threat, ks_delta);
