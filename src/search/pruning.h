@@ -58,6 +58,9 @@ struct SearchMargins {
     static constexpr int IID_EVAL_MARGIN = 512;
     static constexpr int IID_REDUCTION = 120;
     static constexpr int IID_MATE_BOUND = 29900;
+    // Off the principal variation a node this deep without a first move is
+    // searched a ply shallower instead: it is likely one that fails anyway.
+    static constexpr int IIR_MIN_DEPTH = 240;
 
     // Futility: at the frontier (depth below FRONTIER) and the ply before it
     // (below PRE_FRONTIER), a move whose estimate stays this far below alpha
@@ -146,6 +149,10 @@ bool null_threat_from_reduced_move(Move threat);
 // a first move, worth its cost? And how deep it goes.
 bool iid_wanted(int alpha, int beta, int depth);
 constexpr int iid_depth(int depth) { return depth - SearchMargins::IID_REDUCTION; }
+// Internal iterative reduction, in its place off the principal variation.
+constexpr bool iir_wanted(int alpha, int beta, int depth) {
+    return beta - alpha == 1 && depth >= SearchMargins::IIR_MIN_DEPTH;
+}
 
 // How far below alpha a move's estimate must stay to be dropped near the
 // horizon: 0 when the depth is too large for futility pruning. total: the

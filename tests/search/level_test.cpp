@@ -81,10 +81,14 @@ TEST_F(Levels, OffUnlessAskedForAndTheTopIsTheFullEngine) {
 
 TEST_F(Levels, AnEloWithoutTheLimitChangesNoSearch) {
     set_position("fen r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4\n");
+    // Both searches start from an empty table: the second would otherwise
+    // reach further on what the first left there.
+    set_option("Clear Hash");
     think_nodes(30000);
     const Move move = BestMove, reply = PonderMove;
     const uint64_t nodes = NodeCount;
     set_option("UCI_Elo value 800");
+    set_option("Clear Hash");
     think_nodes(30000);
     EXPECT_EQ(BestMove, move);
     EXPECT_EQ(PonderMove, reply);

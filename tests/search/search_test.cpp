@@ -318,11 +318,11 @@ TEST_F(Selective, NullMoveCutsWithoutStoringAndIsVerifiedWhenShortOfMaterial) {
     fresh("4k3/7p/8/8/8/8/3QNPPP/4K3 w - - 0 1");  // Q + N + 3 P: 4144
     EXPECT_GE(search(-1, 0, 420, 0, 1), 0);
     int depth = 0;
-    EXPECT_TRUE(!table_has(depth) || depth < 420);  // the null move decided the node
+    EXPECT_TRUE(!table_has(depth) || depth < 360);  // the null move decided the node
     fresh("4k3/7p/8/8/8/8/3QNPPP/4K3 w - - 0 1");
     EXPECT_GE(search(-1, 0, 420, 0, 0), 0);
     ASSERT_TRUE(table_has(depth));
-    EXPECT_EQ(depth, 420);
+    EXPECT_EQ(depth, 360);  // searched itself, a ply shallower for want of a first move
 
     // With 3376 of material the fail-high is verified 360 units shallower.
     fresh("4k3/7p/8/8/8/8/3QN3/4K3 w - - 0 1");  // Q + N: 3376
