@@ -73,13 +73,14 @@ struct SearchMargins {
     static constexpr int FUTILITY_FRONTIER_MARGIN_ENDGAME = 1024;
     static constexpr int FUTILITY_PRE_FRONTIER_MARGIN = 1536;
     static constexpr int FUTILITY_PRE_FRONTIER_MARGIN_ENDGAME = 3072;
+    // A side this far behind prunes nothing: it needs every try.
+    static constexpr int FUTILITY_LOST_SCORE = -5088;
+
     // Static exchange: in the last SEE_PLIES plies, after the first move, a
     // quiet move that loses material on its square, or a capture that loses
     // more than SEE_CAPTURE_MARGIN per ply of depth, is dropped.
     static constexpr int SEE_PLIES = 3;
     static constexpr int SEE_CAPTURE_MARGIN = 256;
-    // A side this far behind prunes nothing: it needs every try.
-    static constexpr int FUTILITY_LOST_SCORE = -5088;
 
     // Late-move reduction: from the LMR_MIN_MOVES-th move of a node at least
     // LMR_MIN_DEPTH deep, a quiet move is searched LMR_DEPTH_DROP below the
