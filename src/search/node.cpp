@@ -134,6 +134,12 @@ bool move_gives_check(Move move) {
     return colour_of(behind) == Side && SliderKind[behind] && (DeltaTable[p - king].kinds & KindBit[behind]);
 }
 
+bool exchange_may_lose(Move m) {
+    const int captured = move_captured(m);
+    const int captured_value = captured ? PieceValue[piece_code(XSide, captured)] : 0;
+    return PieceValue[BoardSq[move_from(m)]] > captured_value;
+}
+
 int futility_estimate(Move m, int static_eval) {
     const int from = move_from(m), to = move_to(m);
     const int mover = BoardSq[from];

@@ -77,6 +77,11 @@ bool move_gives_check(Move move);
 // its piece-square change.
 int futility_estimate(Move move, int static_eval);
 
+// Whether the exchanges on the move's square can cost the side to move
+// material: only when the moving piece is worth more than what it takes (a
+// quiet move takes nothing). Spares the static exchange for the rest.
+bool exchange_may_lose(Move move);
+
 // The record of the ply whose move led here; a blank one above the root.
 inline const PlyRecord& previous_ply() {
     static const PlyRecord none{};

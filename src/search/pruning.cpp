@@ -39,7 +39,7 @@ const ReductionTable Reductions = make_reduction_table();
 
 int reduced_depth(int depth, int moves_searched, bool pv_node) {
     const int plies = depth / ONE_PLY;
-    const int least = M::LMR_DEPTH_DROP / ONE_PLY - 1;
+    constexpr int least = M::LMR_DEPTH_DROP / ONE_PLY - 1;
     const int table = Reductions[std::min(plies, M::LMR_TABLE_SIZE - 1)][std::min(moves_searched, M::LMR_TABLE_SIZE - 1)];
     const int reduction = std::clamp(table - (pv_node ? 1 : 0), least, std::max(plies - 1, least));
     return depth - ONE_PLY - reduction * ONE_PLY;
@@ -84,6 +84,7 @@ bool futility_prunes(Move m, int alpha, int depth, int mate_threat) {
 bool see_prunes(Move m, int depth) {
     const int plies = depth / ONE_PLY;
     if (plies > M::SEE_PLIES || (m & MOVE_PROMO_MASK)) return false;
+    if (move_captured(m) && !exchange_may_lose(m)) return false;
     const int threshold = move_captured(m) ? -M::SEE_CAPTURE_MARGIN * plies : 0;
     return see(move_from(m), move_to(m)) < threshold;
 }

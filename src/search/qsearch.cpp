@@ -104,9 +104,7 @@ int qsearch(int alpha, int beta, int depth, int followPV, int ttPlyLimit) {
             continue;
         if (!in_check) {
             if (!is_legal(m)) continue;
-            const int mover_value = PieceValue[BoardSq[move_from(m)]];
-            const int captured_value = move_captured(m) ? PieceValue[piece_code(XSide, move_captured(m))] : 0;
-            if (mover_value > captured_value && see(move_from(m), move_to(m)) < 0) continue;
+            if (exchange_may_lose(m) && see(move_from(m), move_to(m)) < 0) continue;
         }
         searched++;
         search_child(m, searched == 1 ? followPV : 0);

@@ -183,11 +183,13 @@ int search(int alpha, int beta, int depth, int followPV, int nullAllowed) {
         const int score = null_move_block(alpha, beta, depth, ks_delta, mate_threat);
         if (score != NO_SCORE) return score;
     }
-    if (hash_move == 0 && iir_wanted(alpha, beta, depth)) {
-        depth -= ONE_PLY;
-    } else if (hash_move == 0 && iid_wanted(alpha, beta, depth)) {
-        const int score = internal_iterative_deepening(alpha, beta, depth, hash_move);
-        if (score != NO_SCORE) return score;
+    if (hash_move == 0) {
+        if (iir_wanted(alpha, beta, depth)) {
+            depth -= ONE_PLY;
+        } else if (iid_wanted(alpha, beta, depth)) {
+            const int score = internal_iterative_deepening(alpha, beta, depth, hash_move);
+            if (score != NO_SCORE) return score;
+        }
     }
 
     const bool in_check = r.checkers != 0;
